@@ -1,0 +1,55 @@
+// Allocation through the collector, with the stress switch that makes it collect often.
+#include "core/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+#ifdef DAXEL_GC_STRESS
+// Collect this often: often enough to catch a hidden pointer in any test, seldom enough
+// that the whole suite still finishes.
+constexpr unsigned STRESS_INTERVAL = 64;
+unsigned allocations_since_collect = 0;
+
+void maybe_collect() {
+    if (++allocations_since_collect >= STRESS_INTERVAL) {
+        allocations_since_collect = 0;
+        GC_gcollect();
+    }
+}
+#else
+inline void maybe_collect() {}
+#endif
+
+}  // namespace
+
+void memory_init() {
+    GC_INIT();
+}
+
+void* memory_alloc(size_t size) {
+    maybe_collect();
+    void* block = GC_MALLOC(size);
+    if (!block) memory_exhausted(size);
+    return block;  // GC_MALLOC clears the memory
+}
+
+void* memory_alloc_bytes(size_t size) {
+    maybe_collect();
+    void* block = GC_MALLOC_ATOMIC(size);
+    if (!block) memory_exhausted(size);
+    return block;
+}
+
+void* memory_realloc(void* block, size_t size) {
+    maybe_collect();
+    void* moved = GC_REALLOC(block, size);
+    if (!moved) memory_exhausted(size);
+    return moved;
+}
+
+void memory_exhausted(size_t requested) {
+    std::fprintf(stderr, "** Fatal: out of memory (%zu bytes requested)\n", requested);
+    std::exit(1);
+}

@@ -1,0 +1,79 @@
+// Series: the growable buffer behind every block-like and string-like value.
+//
+// Three kinds of element storage: cells (blocks, parens, paths), text bytes (string!, file!,
+// url!, email!, issue!, tag!) which always keep a NUL just past `length`, and raw bytes
+// (binary!, bitset!). Values point at a series and carry their own position, so several
+// values may share one series. Capacity doubles on growth, so appends are amortised O(1);
+// removal never shrinks the storage. Any primitive that may grow can move `data`: callers
+// re-read it afterwards. Natives may fill elements within `capacity` and set `length`
+// themselves; on a text series they then call series_terminate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/value.h"
+
+enum class SeriesKind : uint8_t { Raw = 3, Text = 5, Cells = 10 };
+
+struct Series {
+    int32_t refs;  // 1 when made; raised only when a conversion aliases the series
+    SeriesKind kind;
+    bool loaded;  // set on the top-level block that loading source text builds
+    int32_t length;
+    int32_t capacity;
+    void* data;
+
+    Value* cells() const { return static_cast<Value*>(data); }
+    uint8_t* bytes() const { return static_cast<uint8_t*>(data); }
+    char* text() const { return static_cast<char*>(data); }
+};
+
+// Largest element count a series can hold; growing past it raises an error.
+constexpr int32_t SERIES_MAX_LENGTH = 0x3FFFFFFF;
+
+// A new empty series; a capacity below 1 is taken as 1. Text series start terminated.
+Series* series_new(SeriesKind kind, int32_t capacity);
+
+// Makes `capacity` at least `needed` by doubling; existing elements keep their indexes.
+void series_reserve(Series* series, int64_t needed);
+
+void series_append_cell(Series* series, const Value& cell);
+void series_append_byte(Series* series, uint8_t byte);
+void series_append_bytes(Series* series, const void* bytes, size_t count);
+void series_append_cells(Series* series, const Value* cells, size_t count);
+
+// Inserts at `index`, clamped into 0..length; later elements move up.
+void series_insert_cell(Series* series, int64_t index, const Value& cell);
+void series_insert_byte(Series* series, int64_t index, uint8_t byte);
+void series_insert_cells(Series* series, int64_t index, const Value* cells, size_t count);
+void series_insert_bytes(Series* series, int64_t index, const void* bytes, size_t count);
+
+// Removes up to `count` elements from `index` (a negative index counts as 0). Returns the
+// new length, or the clamped index when nothing was removed.
+int64_t series_remove(Series* series, int64_t index, int64_t count);
+
+// Sets the length (within capacity, growing if needed) and re-terminates text.
+void series_set_length(Series* series, int64_t length);
+
+// Re-writes a text series' terminator at `length`.
+inline void series_terminate(Series* series) {
+    if (series->kind == SeriesKind::Text) series->bytes()[series->length] = 0;
+}
+
+// Address of cell i; no bounds check.
+inline Value* series_cell_at(Series* series, int64_t index) {
+    return series->cells() + index;
+}
+
+// Size in bytes of one element of a series of this kind.
+inline size_t series_element_size(SeriesKind kind) {
+    return kind == SeriesKind::Cells ? sizeof(Value) : 1;
+}
+
+// A new series of the same kind holding elements [from, from + count) of `source`.
+Series* series_copy_range(const Series* source, int64_t from, int64_t count);
+
+// Reference counting is kept for aliasing conversions; memory itself is the collector's.
+void series_retain(Series* series);
+void series_release(Series* series);

@@ -1,0 +1,254 @@
+// The value cell.
+//
+// Every Daxel value, wherever it lives (a block element, a context slot, a native's argument
+// or result), is one 32-byte `Value` that is copied by plain assignment. Anything larger lives
+// in a record the cell points to, and copying the cell shares that record:
+//
+//   bytes 0-7    header: `type` (the TypeCode), `tuple_count` (components of a tuple!),
+//                `flags` (DATE_HAS_TIME on a date!), `position` (0-based index of a
+//                series-backed value's first element; pixels for an image!)
+//   bytes 8-15   one word: a word's `binding` (the Context it is bound to, null when
+//                unbound), or a date's `day` number (days since 1970-01-01)
+//   bytes 16-31  payload, by type:
+//                  logic!                `logic`
+//                  integer!              `integer` (signed 64-bit)
+//                  decimal!              `decimal` (IEEE double)
+//                  char!                 `character` (one byte)
+//                  tuple!                `tuple[10]`, first component first
+//                  pair!                 `pair.x`, `pair.y` (signed 64-bit each)
+//                  money!                `money`, ten-thousandths of the unit
+//                  time!                 `time.seconds` (64-bit) and `time.nanoseconds`
+//                  date!                 `time.seconds` of the day, `time.nanoseconds`,
+//                                        `time.zone` in minutes; `day` in the word above
+//                  datatype!             `datatype` (a TypeCode, or Port)
+//                  series-backed kinds   `series` (text, raw or cell Series)
+//                  word kinds            `word.symbol`, `word.slot` (a lookup hint)
+//                  object!               `context`
+//                  function!, native!, op!, routine!   `callable`
+//                  error!                `error` (an ErrorRecord with all its fields)
+//                  image!                `image`
+//                  library!, struct!     `record`
+//
+// A zeroed cell is `none`. Constructors zero the whole cell first, so unused bytes are zero
+// and two cells of a scalar type can be compared field by field. Records are allocated by
+// the collector (see core/memory.h); a cell is a valid root wherever it is stored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+struct Series;
+struct Symbol;
+struct Context;
+struct Callable;
+struct ErrorRecord;
+struct Image;
+
+enum class TypeCode : uint8_t {
+#define DATATYPE(Enumerator, name, kind) Enumerator,
+#include "core/datatypes.def"
+#undef DATATYPE
+    Port,  // never the type of a cell; `type?` of a port object answers this datatype
+};
+
+// Number of cell type codes (none! to struct!); the name table has one more row, port!.
+constexpr int TYPE_CODE_COUNT = static_cast<int>(TypeCode::Port);
+
+// What a type's payload is made of; drives the kind predicates below.
+enum class StorageKind : uint8_t { Scalar, Text, Raw, Cells, Word, Record };
+
+// Bits of Value::flags.
+constexpr uint16_t DATE_HAS_TIME = 1;
+
+struct PairPayload {
+    int64_t x;
+    int64_t y;
+};
+
+struct TimePayload {
+    int64_t seconds;      // whole seconds (a time!), or seconds since midnight (a date!)
+    int32_t nanoseconds;  // fraction of the second
+    int32_t zone;         // date! only: offset from UTC in minutes, east positive
+};
+
+struct WordPayload {
+    Symbol* symbol;
+    int32_t slot;  // index of the context entry last found for this word, or -1
+};
+
+struct Value {
+    TypeCode type;
+    uint8_t tuple_count;
+    uint16_t flags;
+    int32_t position;
+    union {
+        Context* binding;  // word kinds
+        int64_t day;       // date!
+    };
+    union {
+        bool logic;
+        int64_t integer;
+        double decimal;
+        uint8_t character;
+        uint8_t tuple[10];
+        PairPayload pair;
+        int64_t money;
+        TimePayload time;
+        TypeCode datatype;
+        Series* series;
+        WordPayload word;
+        Context* context;
+        Callable* callable;
+        ErrorRecord* error;
+        Image* image;
+        void* record;
+    };
+};
+
+static_assert(sizeof(Value) == 32, "the value cell is 32 bytes");
+static_assert(std::is_trivially_copyable_v<Value>, "cells are copied as plain bytes");
+
+// Image record: width and height at least 1, four bytes a pixel (red, green, blue,
+// transparency), rows from the top.
+struct Image {
+    int32_t width;
+    int32_t height;
+    uint8_t* pixels;
+};
+
+// ---- Datatype table -----------------------------------------------------------------------
+
+// Canonical name of a type code, 0 to 41 ("port!" for 41); "?" outside the table.
+const char* datatype_name(TypeCode code);
+// The type code whose canonical name is `name` (case-insensitive), or -1.
+int datatype_code_from_name(std::string_view name);
+StorageKind storage_kind(TypeCode code);
+
+// ---- Kind predicates ----------------------------------------------------------------------
+
+inline bool is_text_kind(TypeCode t) { return storage_kind(t) == StorageKind::Text; }
+inline bool is_block_kind(TypeCode t) { return storage_kind(t) == StorageKind::Cells; }
+inline bool is_byte_series_kind(TypeCode t) {
+    return is_text_kind(t) || t == TypeCode::Binary;
+}
+// Kinds whose cell holds a Series and a position (images count pixels, not series).
+inline bool is_series_kind(TypeCode t) {
+    StorageKind k = storage_kind(t);
+    return (k == StorageKind::Text || k == StorageKind::Cells || t == TypeCode::Binary);
+}
+// word!, set-word!, get-word!, lit-word!: the kinds that carry a binding.
+inline bool is_bindable_word_kind(TypeCode t) {
+    return t >= TypeCode::Word && t <= TypeCode::LitWord;
+}
+// The four word kinds and refinement!: the kinds that carry a symbol.
+inline bool is_word_kind(TypeCode t) { return storage_kind(t) == StorageKind::Word; }
+inline bool is_path_kind(TypeCode t) {
+    return t == TypeCode::Path || t == TypeCode::SetPath || t == TypeCode::GetPath ||
+           t == TypeCode::LitPath;
+}
+inline bool is_callable_kind(TypeCode t) {
+    return t == TypeCode::Function || t == TypeCode::Native || t == TypeCode::Routine;
+}
+
+// ---- Constructors -------------------------------------------------------------------------
+// Each returns a fresh cell with every unused byte zero.
+
+inline Value make_none() {
+    Value v;
+    std::memset(&v, 0, sizeof v);
+    return v;
+}
+
+inline Value make_of_type(TypeCode type) {
+    Value v = make_none();
+    v.type = type;
+    return v;
+}
+
+inline Value make_unset() { return make_of_type(TypeCode::Unset); }
+
+inline Value make_logic(bool flag) {
+    Value v = make_of_type(TypeCode::Logic);
+    v.logic = flag;
+    return v;
+}
+
+inline Value make_integer(int64_t n) {
+    Value v = make_of_type(TypeCode::Integer);
+    v.integer = n;
+    return v;
+}
+
+inline Value make_decimal(double d) {
+    Value v = make_of_type(TypeCode::Decimal);
+    v.decimal = d;
+    return v;
+}
+
+inline Value make_char(uint8_t c) {
+    Value v = make_of_type(TypeCode::Char);
+    v.character = c;
+    return v;
+}
+
+// Four components; a fourth component of 255 (opaque) makes a 3-component colour whose
+// fourth byte still holds 255.
+Value make_tuple(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+
+inline Value make_pair(int64_t x, int64_t y) {
+    Value v = make_of_type(TypeCode::Pair);
+    v.pair.x = x;
+    v.pair.y = y;
+    return v;
+}
+
+inline Value make_money(int64_t ten_thousandths) {
+    Value v = make_of_type(TypeCode::Money);
+    v.money = ten_thousandths;
+    return v;
+}
+
+inline Value make_time(int64_t seconds, int32_t nanoseconds) {
+    Value v = make_of_type(TypeCode::Time);
+    v.time.seconds = seconds;
+    v.time.nanoseconds = nanoseconds;
+    return v;
+}
+
+// A date without a time of day.
+Value make_date(int64_t day);
+// A date with a time of day and a zone.
+Value make_date_time(int64_t day, int64_t seconds, int32_t nanoseconds, int32_t zone_minutes);
+
+inline Value make_datatype(TypeCode code) {
+    Value v = make_of_type(TypeCode::Datatype);
+    v.datatype = code;
+    return v;
+}
+
+// A word kind (word! to refinement!) with the interned symbol of `text`, unbound.
+Value make_word(TypeCode kind, std::string_view text);
+Value make_word(TypeCode kind, Symbol* symbol);
+
+// Series-backed values on a new series.
+Value make_string(std::string_view text);
+Value make_text_value(TypeCode kind, std::string_view text);  // string!, file!, url!, ...
+Value make_binary(const uint8_t* bytes, size_t length);
+Value make_block(int32_t capacity = 8);
+// A value of `kind` at `position` on an existing series (shares it).
+Value make_series_value(TypeCode kind, Series* series, int32_t position = 0);
+
+Value make_image(int32_t width, int32_t height);
+Value make_object(Context* context);
+Value make_native_value(Callable* record);
+
+// ---- Truth --------------------------------------------------------------------------------
+
+// none, unset! and false are false; every other value is true.
+inline bool is_truthy(const Value& v) {
+    return !(v.type == TypeCode::None || v.type == TypeCode::Unset ||
+             (v.type == TypeCode::Logic && !v.logic));
+}

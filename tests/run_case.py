@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Runs one language-level test case and compares what daxel-view did with what it expects.
+
+A case is a .dx file. Directives sit in comment lines that start with ";;":
+
+    ;; args: -v                 command-line arguments (shell-style quoting); {script} is
+                                the case file itself. Default: the case file as the script.
+    ;; stdin: 1 + 2             a line fed to standard input (repeatable, in order)
+    ;; stdin-python: "x" * 9000 a Python expression whose string value is fed as a line, for
+                                input no editor shows well (long lines, control bytes)
+    ;; env: NAME=value          an environment variable for the run (repeatable)
+    ;; expect: == 3             a line of standard output after the banner (repeatable,
+                                in order); everything after "expect: " counts, spaces too
+    ;; expect-stderr: text      a line of standard error (repeatable); without any, standard
+                                error must be empty
+    ;; status: 1                the exit status (default 0)
+    ;; timeout: 20              seconds before the run counts as hung (default 10)
+
+Every run must begin with the banner line; the remaining output must equal the expected
+lines exactly. The case passes with exit status 0 and prints a diff otherwise.
+"""
+import os
+import shlex
+import subprocess
+import sys
+
+BANNER = "Daxel 2 clone -- 2.7.8.3.1 (demo18-2026-11-11)"
+
+
+def read_directives(case_path):
+    directives = {"args": None, "stdin": [], "env": {}, "expect": [], "expect-stderr": [],
+                  "status": 0, "timeout": 10.0}
+    with open(case_path, encoding="latin-1") as case:
+        for line in case:
+            line = line.rstrip("\n")
+            if not line.startswith(";; "):
+                continue
+            key, sep, rest = line[3:].partition(": ")
+            if not sep:
+                key, rest = line[3:].rstrip(":"), ""
+            if key == "args":
+                directives["args"] = shlex.split(rest)
+            elif key in ("stdin", "expect", "expect-stderr"):
+                directives[key].append(rest)
+            elif key == "stdin-python":
+                directives["stdin"].append(eval(rest, {"__builtins__": {}}))
+            elif key == "env":
+                name, _, value = rest.partition("=")
+                directives["env"][name] = value
+            elif key == "status":
+                directives["status"] = int(rest)
+            elif key == "timeout":
+                directives["timeout"] = float(rest)
+    return directives
+
+
+def split_lines(text):
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def report(title, expected, actual):
+    print(f"--- {title}: expected")
+    for line in expected:
+        print(f"  |{line}|")
+    print(f"--- {title}: actual")
+    for line in actual:
+        print(f"  |{line}|")
+
+
+def main():
+    executable, case_path = sys.argv[1], os.path.abspath(sys.argv[2])
+    directives = read_directives(case_path)
+    args = directives["args"]
+    args = [case_path] if args is None else [a.replace("{script}", case_path) for a in args]
+    env = dict(os.environ)
+    env.update(directives["env"])
+    stdin = "".join(line + "\n" for line in directives["stdin"])
+    try:
+        run = subprocess.run([executable] + args, input=stdin.encode("latin-1"),
+                             capture_output=True, env=env, timeout=directives["timeout"],
+                             cwd=os.path.dirname(case_path))
+    except subprocess.TimeoutExpired:
+        print(f"hung: no exit within {directives['timeout']} seconds")
+        return 1
+
+    failures = 0
+    stdout = split_lines(run.stdout.decode("latin-1"))
+    stderr = split_lines(run.stderr.decode("latin-1"))
+    if not stdout or stdout[0] != BANNER:
+        print("the banner line is missing")
+        failures += 1
+    if stdout[1:] != directives["expect"]:
+        report("stdout", directives["expect"], stdout[1:])
+        failures += 1
+    if stderr != directives["expect-stderr"]:
+        report("stderr", directives["expect-stderr"], stderr)
+        failures += 1
+    if run.returncode != directives["status"]:
+        print(f"exit status {run.returncode}, expected {directives['status']}")
+        failures += 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
