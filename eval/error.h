@@ -8,6 +8,10 @@
 // stay reachable (word spellings, series contents).
 #pragma once
 
+#include <cstdint>
+
+struct Series;
+
 struct ErrorState {
     const char* id;
     const char* arg1;
@@ -16,6 +20,16 @@ struct ErrorState {
 };
 
 extern ErrorState error_state;
+
+// What an error! value points at: the raised error as `try` classified it.
+struct ErrorRecord {
+    int32_t code;          // 300, 400, 500, 800, ...
+    const char* category;  // "script", "math", "access", "user", or null
+    const char* id;        // the id inside the error! (e.g. "no-value"), or null
+    const char* args[3];   // argument texts, or null
+    uint8_t arg_kinds[3];  // 0 none, 1 lit-word, 2 string, 3 block of datatypes, 4 word
+    Series* near;          // the block `try` was evaluating, or null
+};
 
 // Thrown by raise_error; holds no data.
 struct RaisedError {};

@@ -1,0 +1,84 @@
+// Callables: the record behind function!, native! and routine! values.
+//
+// A user function keeps its spec and body blocks, its parsed argument lists and one frame
+// context shared by all its calls (the frame's values are saved before and restored after
+// each call, so recursion sees the outer call's values at the moment of the inner call).
+// A native keeps the same argument lists, parsed from its spec, and the row of the native
+// table whose handler runs it. Copies of a callable value share the record.
+//
+// Argument slots: a call hands a contiguous array of cells: the ordinary arguments in spec
+// order, then for each refinement one flag slot (true or none) followed by that refinement's
+// arguments. Every native handler has the one signature `NativeHandler`.
+#pragma once
+
+#include <cstdint>
+
+#include "core/context.h"
+#include "core/value.h"
+
+// How a call collects an argument: `word` evaluates, `'word` takes the next element
+// literally, `:word` takes it as it is.
+enum class ArgKind : uint8_t { Evaluated = 0, Literal = 1, Raw = 2 };
+
+// Writes the native's result into `result`; `args` holds `count` slots.
+using NativeHandler = void (*)(Value& result, Value* args, int count);
+
+// Limits of one spec; a spec beyond them is refused with an error.
+constexpr int MAX_ARGS = 255;
+constexpr int MAX_REFINEMENTS = 64;
+constexpr int MAX_REFINEMENT_ARGS = 256;
+constexpr int MAX_LOCALS = 255;
+constexpr int MAX_SLOTS = 500;
+
+struct Callable {
+    int32_t refs;
+    Symbol* name;                  // null until a set-word or make_native names it
+    Context* definition_context;   // user functions: where frame lookups continue
+    Context* frame;                // user functions: the one frame; null for natives
+    Value spec;                    // the spec block
+    Value body;                    // user functions: the body block; none for natives
+    bool is_native;                // table natives and values made by native/action/op
+    bool is_infix;                 // eval_next may use it as an infix operator
+    bool is_routine;               // a foreign routine
+    int32_t native_index;          // native table row, or -1 while unresolved
+    NativeHandler handler;         // the row's handler once resolved, else null
+    void* routine_data;            // foreign routine description, or null
+
+    int32_t arg_count;
+    Symbol** arg_names;
+    ArgKind* arg_kinds;
+    int32_t refinement_count;
+    Symbol** refinement_names;
+    int32_t* refinement_arg_counts;
+    int32_t refinement_arg_total;  // all refinements' arguments, one after another
+    Symbol** refinement_arg_names;
+    ArgKind* refinement_arg_kinds;
+    int32_t local_count;
+    Symbol** local_names;
+    int32_t slot_count;            // arg_count + sum over refinements of (count + 1)
+};
+
+// The record whose handler is running (saved and restored around nested calls), so that a
+// handler can see which native it runs as and under which spec layout.
+extern Callable* current_native;
+
+// Fills the argument lists of `record` from a spec block (arguments, refinements, locals).
+void parse_spec(Callable* record, const Value& spec);
+
+// Builds a user function: record, definition context, frame, body bound to the frame.
+Callable* make_function(const Value& spec, const Value& body);
+
+// A native built from a table row name and spec text; its index and handler resolved.
+Callable* make_native(const char* name, const char* spec_text);
+
+// Re-creates a function! for an object built from a prototype; other values unchanged.
+Value clone_function(const Value& function, Context* old_context, Context* new_context);
+
+// Collects the arguments of `record` from `block` at `position` and calls it.
+Value collect_and_call(Callable* record, const Value& block, int32_t& position);
+
+// Calls with ready argument slots.
+Value call_callable(Callable* record, Value* args, int count);
+
+// Value cells for callables.
+Value make_function_value(Callable* record);

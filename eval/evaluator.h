@@ -1,0 +1,45 @@
+// The evaluator: a direct walk over the cells of a block, one expression at a time.
+//
+// `eval_step` evaluates exactly one element (a word naming a function goes on to collect
+// its arguments), `eval_next` adds the infix look-ahead (operators associate strictly left
+// to right), and `eval_block` loops over a block in a context until it ends or an exit is
+// pending. A position is an index into the block's series, advanced past what was used.
+#pragma once
+
+#include <cstdint>
+
+#include "core/context.h"
+#include "core/value.h"
+
+// One element at `position` (plus the arguments of a function it calls); unset! at the end.
+Value eval_step(const Value& block, int32_t& position);
+// eval_step, then any infix operators that follow.
+Value eval_next(const Value& block, int32_t& position);
+// Evaluates from `start` with `context` current; restores the current context afterwards.
+Value eval_block(const Value& block, int32_t start, Context* context);
+// Evaluates a block as code from the first element of its series, in the current context.
+Value do_block(const Value& block);
+// Evaluates one value as if it were the only element of a block.
+Value eval_value(const Value& value);
+// A new block of the results of each expression from the value's position; other values
+// are returned unchanged.
+Value reduce_block(const Value& value);
+
+// The pending non-local exit that block evaluation checks before each expression.
+enum class PendingExit : uint8_t { None, Break, Return };
+
+struct PendingExitState {
+    PendingExit kind;
+    Value value;  // the return value
+};
+
+extern PendingExitState pending_exit;
+
+// The block being evaluated and the index of the element eval_step last started on; only
+// error listings read it.
+struct CurrentBlockRecord {
+    Value block;
+    int32_t index;
+};
+
+extern CurrentBlockRecord current_block;

@@ -1,0 +1,25 @@
+// The scanner: source text to values.
+//
+// It works on bytes, never raises an error, and stops at the first NUL: every byte sequence
+// scans to some sequence of values. `scan_value` reads one value at a cursor and advances it;
+// blocks and parens recurse. `load_text` collects the top-level values into a block and
+// splits off a leading `daxel [header]` pair.
+#pragma once
+
+#include "core/value.h"
+
+// Advances over blanks (TAB, LF, CR, SPACE) and `;` comments.
+void skip_blanks(const char*& cursor);
+bool is_delimiter(unsigned char byte);
+// Decodes one possibly escaped character inside a string or char.
+uint8_t scan_escape(const char*& cursor);
+// Reads one value; unset! when there is none (end of text, or a closing bracket).
+Value scan_value(const char*& cursor);
+// Converts the text of one path segment.
+Value scan_path_segment(std::string_view text);
+
+// A block! of every top-level value, marked as loaded. A leading `daxel` word followed by
+// a block is removed; when `header` is given it receives that block, or none.
+Value load_text(const char* text, Value* header = nullptr);
+// Reads a whole file and loads it; a file that cannot be opened raises cannot-open.
+Value load_file(const char* path, Value* header = nullptr);
