@@ -2,12 +2,14 @@
 //
 // Blocks nest without recursion: the lists still open are kept on an explicit stack, so a
 // text of a million `[` loads as a million nested blocks instead of exhausting the C
-// stack. The end of input is reported apart from the values read, so `#[unset]` is an
-// ordinary element and never cuts a block short.
+// stack, and their values gather in one scratch area until each list closes and is
+// allocated at its exact size. The end of input is reported apart from the values read,
+// so `#[unset]` is an ordinary element and never cuts a block short.
 #include "load/scanner.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -110,8 +112,6 @@ private:
     size_t list_capacity_ = 16;
 };
 
-Value make_word_value(TypeCode kind, std::string_view text) { return make_word(kind, text); }
-
 bool is_integer_segment(std::string_view text) {
     size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
     if (i == text.size()) return false;
@@ -156,13 +156,13 @@ Value classify_word(std::string_view text) {
         }
     };
     if (first == '\'') {
-        if (n == 1) return make_word_value(TypeCode::Word, text);
+        if (n == 1) return make_word(TypeCode::Word, text);
         prefixed(TypeCode::LitWord);
     } else if (first == ':' && !(n > 1 && text[1] == ':')) {
-        if (n == 1) return make_word_value(TypeCode::Word, text);
+        if (n == 1) return make_word(TypeCode::Word, text);
         prefixed(TypeCode::GetWord);
     } else {
-        if (n == 1) return make_word_value(TypeCode::Word, text);
+        if (n == 1) return make_word(TypeCode::Word, text);
         name = text;
         kind = TypeCode::Word;
         if (text.back() == ':') {
@@ -172,8 +172,8 @@ Value classify_word(std::string_view text) {
             unsigned char second = static_cast<unsigned char>(text[1]);
             // `/a/b` is one refinement named `a/b`, never a path.
             if (scan_is_letter(second) || second == '_')
-                return make_word_value(TypeCode::Refinement, text.substr(1));
-            return make_word_value(TypeCode::Word, text);
+                return make_word(TypeCode::Refinement, text.substr(1));
+            return make_word(TypeCode::Word, text);
         }
     }
     if (name[0] != '/' && name.find('/') != std::string_view::npos) {
@@ -183,7 +183,7 @@ Value classify_word(std::string_view text) {
                                                   : TypeCode::Path;
         return make_path(path_kind, name);
     }
-    return make_word_value(kind, name);
+    return make_word(kind, name);
 }
 
 // A word, path or refinement: the token up to the next delimiter. A stray `}` is the only
@@ -196,7 +196,7 @@ Value scan_word(const char*& cursor) {
         return make_none();
     }
     cursor = start + length;
-    return classify_word(std::string_view(start, length < WORD_TEXT_LIMIT ? length : WORD_TEXT_LIMIT));
+    return classify_word(std::string_view(start, std::min(length, WORD_TEXT_LIMIT)));
 }
 
 // Skips blanks, then reads one value or reports the end or an opening bracket.
