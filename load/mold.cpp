@@ -346,7 +346,8 @@ void mold_datatype(Series* out, TypeCode code, MoldMode mode) {
     append_bytes(out, name, length);
 }
 
-// The id and then each argument text, escaped so that the quoted text loads back.
+// The id and then each argument text, escaped so that the quoted text loads back. Errors
+// of the user category repeat their id as the first argument; it is written once.
 void mold_error(Series* out, const ErrorRecord* record) {
     append_literal(out, "make error! \"");
     if (record) {
@@ -356,7 +357,7 @@ void mold_error(Series* out, const ErrorRecord* record) {
             first = false;
         }
         for (const char* arg : record->args) {
-            if (!arg) continue;
+            if (!arg || (record->id && std::strcmp(arg, record->id) == 0)) continue;
             if (!first) append_byte(out, ' ');
             append_escaped_text(out, arg);
             first = false;

@@ -587,6 +587,8 @@ TEST(Mold, ErrorsShowTheirIdAndArguments) {
         {"two arguments", error_of("cannot-use", "add", "date!"),
          "make error! \"cannot-use add date!\"", "make error! \"cannot-use add date!\""},
         {"argument without id", error_of(nullptr, "x"), "make error! \"x\"", "make error! \"x\""},
+        {"user error repeating its id", error_of("my-error", "my-error", "detail"),
+         "make error! \"my-error detail\"", "make error! \"my-error detail\""},
         {"escapes keep the quotes", error_of("invalid-arg", "a\"b\nc"),
          "make error! \"invalid-arg a^\"b^/c\"", "make error! \"invalid-arg a^\"b^/c\""},
     });
