@@ -295,6 +295,9 @@ bool scan_tag(ScanState& state, const char*& cursor, Value& out) {
     if (*cursor != '<') return false;
     auto next = static_cast<unsigned char>(cursor[1]);
     if (next == 0 || is_c_space(next) || next == '=' || next == '>') return false;
+    // `[a <]` is how a list ending in the word `<` is written back: a closer right after
+    // the `<` ends the word, never opens a tag.
+    if (next == ']' || next == ')') return false;
     const char* close = scan_find_angle(state, cursor + 1);
     if (!close) return false;
     out = make_text_value(TypeCode::Tag,

@@ -228,7 +228,8 @@ ScanStep scan_step(ScanState& state, const char*& cursor, Value& out) {
     }
     if (scan_url_or_email(cursor, out)) return ScanStep::Value;
     if (first == '<' && scan_tag(state, cursor, out)) return ScanStep::Value;
-    if (first == '$' && scan_money(cursor, out)) return ScanStep::Value;
+    if ((first == '$' || (first == '-' && cursor[1] == '$')) && scan_money(cursor, out))
+        return ScanStep::Value;
     if (scan_number(cursor, out)) return ScanStep::Value;
     out = scan_word(cursor);
     return ScanStep::Value;
