@@ -1,5 +1,6 @@
 // Mold and form: the text of every datatype, containers with their indentation and cycles,
-// the binary-base option, and the mold, form and joining natives.
+// the binary-base option, the mold, form and joining natives, and source text loaded by the
+// scanner and molded back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "load/mold.h"
+#include "load/scanner.h"
 #include "natives/mold_natives.h"
 
 namespace {
@@ -695,8 +697,6 @@ TEST(MoldNatives, ResultMayShareTheArgumentCell) {
 }
 
 // ---- Source text through the scanner and back ---------------------------------------------
-
-#include "load/scanner.h"
 
 namespace {
 
