@@ -58,13 +58,15 @@ Value read_path(const std::string& text) {
 }
 
 Value read_atom(const std::string& t) {
+    if (t.size() > 1 && t[0] != '/' && t.find('/', 1) != std::string::npos) return read_path(t);
     if (is_integer_text(t)) return make_integer(std::strtoll(t.c_str(), nullptr, 10));
     size_t x = t.find('x');
     if (x != std::string::npos && x > 0 && is_integer_text(t.substr(0, x)) &&
         is_integer_text(t.substr(x + 1)))
         return make_pair(std::strtoll(t.c_str(), nullptr, 10),
                          std::strtoll(t.c_str() + x + 1, nullptr, 10));
-    if (std::isdigit(static_cast<unsigned char>(t[0])) && t.find('.') != std::string::npos) {
+    if (std::isdigit(static_cast<unsigned char>(t[t[0] == '-' && t.size() > 1 ? 1 : 0])) &&
+        t.find('.') != std::string::npos) {
         int dots = 0;
         for (char c : t) dots += c == '.';
         if (dots == 1) return make_decimal(std::strtod(t.c_str(), nullptr));
@@ -78,7 +80,6 @@ Value read_atom(const std::string& t) {
     }
     if (t[0] == '%') return make_text_value(TypeCode::File, t.substr(1));
     if (t.size() > 1 && t[0] == '/') return make_word(TypeCode::Refinement, t.substr(1));
-    if (t.size() > 1 && t.find('/', 1) != std::string::npos) return read_path(t);
     if (t.size() > 1 && t[0] == ':') return make_word(TypeCode::GetWord, t.substr(1));
     if (t.size() > 1 && t[0] == '\'') return make_word(TypeCode::LitWord, t.substr(1));
     if (t.size() > 1 && t.back() == ':') return make_word(TypeCode::SetWord, t.substr(0, t.size() - 1));
