@@ -121,33 +121,55 @@ Value read_test_source(const char* text) {
     return read_series(p, '\0', TypeCode::Block);
 }
 
+namespace {
+
+// Joins pieces without the temporaries of operator+ chains.
+std::string join(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (std::string_view piece : pieces) out.append(piece);
+    return out;
+}
+
+std::string number(int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
 std::string show(const Value& v) {
     switch (v.type) {
         case TypeCode::None: return "none";
         case TypeCode::Unset: return "unset";
         case TypeCode::Logic: return v.logic ? "true" : "false";
-        case TypeCode::Integer: return std::to_string(v.integer);
+        case TypeCode::Integer: return number(v.integer);
         case TypeCode::Decimal: {
             char text[32];
             std::snprintf(text, sizeof text, "%g", v.decimal);
             return text;
         }
-        case TypeCode::Char: return std::string("#\"") + static_cast<char>(v.character) + "\"";
-        case TypeCode::Pair: return std::to_string(v.pair.x) + "x" + std::to_string(v.pair.y);
+        case TypeCode::Char: {
+            char c = static_cast<char>(v.character);
+            return join({"#\"", std::string_view(&c, 1), "\""});
+        }
+        case TypeCode::Pair: return join({number(v.pair.x), "x", number(v.pair.y)});
         case TypeCode::Tuple: {
             std::string out;
-            for (int i = 0; i < v.tuple_count; ++i) out += (i ? "." : "") + std::to_string(v.tuple[i]);
+            for (int i = 0; i < v.tuple_count; ++i) out.append(i ? "." : "").append(number(v.tuple[i]));
             return out;
         }
-        case TypeCode::Time: return "time:" + std::to_string(v.time.seconds) + "." + std::to_string(v.time.nanoseconds);
-        case TypeCode::Date: return "date:" + std::to_string(v.day) + (v.flags & DATE_HAS_TIME ? "/" + std::to_string(v.time.seconds) + "z" + std::to_string(v.time.zone) : "");
-        case TypeCode::String: return "\"" + std::string(v.series->text() + v.position) + "\"";
-        case TypeCode::File: return "%" + std::string(v.series->text() + v.position);
+        case TypeCode::Time:
+            return join({"time:", number(v.time.seconds), ".", number(v.time.nanoseconds)});
+        case TypeCode::Date: {
+            std::string out = join({"date:", number(v.day)});
+            if (v.flags & DATE_HAS_TIME)
+                out.append(join({"/", number(v.time.seconds), "z", number(v.time.zone)}));
+            return out;
+        }
+        case TypeCode::String: return join({"\"", v.series->text() + v.position, "\""});
+        case TypeCode::File: return join({"%", v.series->text() + v.position});
         case TypeCode::Word: return v.word.symbol->text;
-        case TypeCode::SetWord: return std::string(v.word.symbol->text) + ":";
-        case TypeCode::GetWord: return ":" + std::string(v.word.symbol->text);
-        case TypeCode::LitWord: return "'" + std::string(v.word.symbol->text);
-        case TypeCode::Refinement: return "/" + std::string(v.word.symbol->text);
+        case TypeCode::SetWord: return join({v.word.symbol->text, ":"});
+        case TypeCode::GetWord: return join({":", v.word.symbol->text});
+        case TypeCode::LitWord: return join({"'", v.word.symbol->text});
+        case TypeCode::Refinement: return join({"/", v.word.symbol->text});
         case TypeCode::Block:
         case TypeCode::Paren:
         case TypeCode::Path:
@@ -156,15 +178,15 @@ std::string show(const Value& v) {
         case TypeCode::LitPath: {
             bool path = is_path_kind(v.type);
             std::string out = v.type == TypeCode::Block ? "[" : v.type == TypeCode::Paren ? "(" : "";
-            if (v.type == TypeCode::GetPath) out += ":";
-            if (v.type == TypeCode::LitPath) out += "'";
+            if (v.type == TypeCode::GetPath) out.append(":");
+            if (v.type == TypeCode::LitPath) out.append("'");
             for (int32_t i = v.position; i < v.series->length; ++i)
-                out += (i > v.position ? (path ? "/" : " ") : "") + show(v.series->cells()[i]);
-            if (v.type == TypeCode::SetPath) out += ":";
-            return out + (v.type == TypeCode::Block ? "]" : v.type == TypeCode::Paren ? ")" : "");
+                out.append(i > v.position ? (path ? "/" : " ") : "").append(show(v.series->cells()[i]));
+            if (v.type == TypeCode::SetPath) out.append(":");
+            return out.append(v.type == TypeCode::Block ? "]" : v.type == TypeCode::Paren ? ")" : "");
         }
         case TypeCode::Datatype: return datatype_name(v.datatype);
-        default: return std::string("<") + datatype_name(v.type) + ">";
+        default: return join({"<", datatype_name(v.type), ">"});
     }
 }
 
@@ -223,8 +245,8 @@ void test_not_implemented(Value&, Value*, int) {
 
 }  // namespace
 
-// Stand-ins for the native table, loader and mold while those are built elsewhere; the
-// real definitions, once linked, take precedence.
+// Stand-in for the native table while it is built elsewhere; the real one, once linked,
+// takes precedence.
 [[gnu::weak]] extern const NativeEntry NATIVE_TABLE[] = {
     {"add", "value1 value2", test_add},
     {"subtract", "value1 value2", test_subtract},
@@ -264,16 +286,11 @@ void test_not_implemented(Value&, Value*, int) {
     return -1;
 }
 
-[[gnu::weak]] Value load_text(const char* text, Value*) { return read_test_source(text); }
-
-[[gnu::weak]] Value mold_to_string(const Value& value, MoldMode) { return make_string(show(value)); }
-
-[[gnu::weak]] const char* form_to_text(const Value& value) {
-    Value text = make_string(show(value));
-    return text.series->text();
-}
 
 // ---- Fixture ------------------------------------------------------------------------------
+
+Context* EvalTest::saved_root_ = nullptr;
+Context* EvalTest::saved_current_ = nullptr;
 
 void EvalTest::SetUp() {
     saved_root_ = root_context;

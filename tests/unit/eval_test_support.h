@@ -30,8 +30,9 @@ protected:
     // Defines a root word.
     void define(const char* name, const Value& value);
 
-    Context* saved_root_ = nullptr;
-    Context* saved_current_ = nullptr;
+    // Static, so that the collector sees them (the fixture object lives in malloc memory).
+    static Context* saved_root_;
+    static Context* saved_current_;
 };
 
 // Everything the test `print` native wrote since the fixture started, one line per call.
