@@ -1,11 +1,12 @@
 // Calls: collecting arguments from the block being evaluated, invoking natives, and running
 // user functions in their frame.
 //
-// Argument slots live on the C stack for the common small callables (only the slots a
-// callable uses are initialised); a user function's frame is saved before the call and put
-// back after it, copying only the frame's used cells, again on the stack when small.
+// Only the slots a callable uses are initialised; a user function's frame is saved before
+// the call and put back after it, copying only the frame's used cells. Both live on a
+// stack of cells that allocates nothing per call.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/series.h"
 #include "eval/callable.h"
@@ -18,26 +19,54 @@ RoutineCallHandler routine_call_handler = nullptr;
 
 namespace {
 
-// A run of cells that stays on the stack up to `Inline` cells and comes from the collector
-// beyond that (the collector scans both).
-template <int Inline>
-class CellBuffer {
-public:
-    explicit CellBuffer(int count)
-        : cells_(count <= Inline ? inline_
-                                 : static_cast<Value*>(memory_alloc(sizeof(Value) * count))) {}
-    Value* data() { return cells_; }
-    Value& operator[](int i) { return cells_[i]; }
-    CellBuffer(const CellBuffer&) = delete;
-    CellBuffer& operator=(const CellBuffer&) = delete;
+// Argument slots and frame snapshots come from one stack of cells held in fixed chunks.
+// Taking cells bumps an index; chunks never move, so a native keeps its `args` pointer
+// while nested calls take more; a scope gives its cells back when it ends, also when an
+// error unwinds through it. Deep recursion then costs little C stack per call.
+constexpr int32_t CELL_CHUNK = 8192;
 
-private:
-    Value inline_[Inline];
-    Value* cells_;
+struct CellStack {
+    std::vector<Value*, gc_allocator<Value*>> chunks;
+    int32_t chunk = -1;
+    int32_t top = CELL_CHUNK;
 };
 
-constexpr int INLINE_SLOTS = 16;
-constexpr int INLINE_FRAME_CELLS = 12;
+CellStack cell_stack;
+
+[[gnu::noinline]] Value* cell_stack_next_chunk(int32_t count) {
+    ++cell_stack.chunk;
+    if (cell_stack.chunk == static_cast<int32_t>(cell_stack.chunks.size()))
+        cell_stack.chunks.push_back(static_cast<Value*>(memory_alloc(sizeof(Value) * CELL_CHUNK)));
+    cell_stack.top = count;
+    return cell_stack.chunks[cell_stack.chunk];
+}
+
+class CellScope {
+public:
+    explicit CellScope(int32_t count) : saved_chunk_(cell_stack.chunk), saved_top_(cell_stack.top) {
+        if (count > CELL_CHUNK)
+            cells_ = static_cast<Value*>(memory_alloc(sizeof(Value) * count));
+        else if (cell_stack.top + count > CELL_CHUNK)
+            cells_ = cell_stack_next_chunk(count);
+        else {
+            cells_ = cell_stack.chunks[cell_stack.chunk] + cell_stack.top;
+            cell_stack.top += count;
+        }
+    }
+    ~CellScope() {
+        cell_stack.chunk = saved_chunk_;
+        cell_stack.top = saved_top_;
+    }
+    Value* data() { return cells_; }
+    Value& operator[](int i) { return cells_[i]; }
+    CellScope(const CellScope&) = delete;
+    CellScope& operator=(const CellScope&) = delete;
+
+private:
+    int32_t saved_chunk_;
+    int32_t saved_top_;
+    Value* cells_;
+};
 
 [[noreturn, gnu::noinline]] void raise_not_implemented(const Callable* record) {
     raise_error("native-not-implemented", record->name ? record->name->text : "?");
@@ -165,7 +194,7 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
         if (record->native_index == make_row) return call_make(record, block, position);
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
-    CellBuffer<INLINE_SLOTS> slots(slot_count);
+    CellScope slots(slot_count);
     std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * slot_count);
 
     for (int i = 0; i < record->arg_count; ++i) {
@@ -242,7 +271,7 @@ public:
 private:
     Context* frame_;
     int32_t count_;
-    CellBuffer<INLINE_FRAME_CELLS> cells_;
+    CellScope cells_;
 };
 
 // Writes slot `slot` into the frame entry of that name; the frame's first entries follow

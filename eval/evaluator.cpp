@@ -52,6 +52,13 @@ constexpr uintptr_t UNLIMITED_STACK_BUDGET = 64 * 1024 * 1024;
 
 uintptr_t eval_stack_limit = compute_stack_limit();
 
+void eval_set_stack_budget(size_t bytes) {
+    char marker;
+    auto base = reinterpret_cast<uintptr_t>(&marker);
+    uintptr_t budget = bytes > 2 * STACK_MARGIN ? bytes - STACK_MARGIN : bytes / 2;
+    eval_stack_limit = base > budget ? base - budget : 0;
+}
+
 void eval_stack_overflow() { raise_error("stack-overflow"); }
 
 // ---- Word lookup --------------------------------------------------------------------------
@@ -162,6 +169,25 @@ inline void store_set_word(Value& word, const Value& value) {
     word.word.slot = context_append(root_context, word.word.symbol, value);
 }
 
+// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
+[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
+    eval_check_stack();
+    Value word = block.series->cells()[index];
+    Value value = eval_next(block, position);
+    run_set_word_hooks(word, value);
+    store_set_word(word, value);
+    // Keep the refreshed entry index in the block when the cell is still there (evaluating
+    // the value may have moved or changed the block's storage).
+    Series* series = block.series;
+    if (index < series->length) {
+        Value* stored = series->cells() + index;
+        if (stored->type == TypeCode::SetWord && stored->word.symbol == word.word.symbol &&
+            stored->binding == word.binding)
+            stored->word.slot = word.word.slot;
+    }
+    return value;
+}
+
 }  // namespace
 
 // ---- The core -----------------------------------------------------------------------------
@@ -181,21 +207,8 @@ Value eval_step(const Value& block, int32_t& position) {
             if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
             return *slot;
         }
-        case TypeCode::SetWord: {
-            Value word = *cell;
-            eval_check_stack();
-            Value value = eval_next(block, position);
-            run_set_word_hooks(word, value);
-            store_set_word(word, value);
-            // Keep the refreshed entry index in the block when the cell is still there.
-            if (index < series->length) {
-                Value* stored = series->cells() + index;
-                if (stored->type == TypeCode::SetWord && stored->word.symbol == word.word.symbol &&
-                    stored->binding == word.binding)
-                    stored->word.slot = word.word.slot;
-            }
-            return value;
-        }
+        case TypeCode::SetWord:
+            return eval_set_word(block, position, index);
         case TypeCode::GetWord: {
             Value* slot = eval_lookup_word(*cell);
             if (!slot) raise_error("not-defined", cell->word.symbol->text);
@@ -208,22 +221,32 @@ Value eval_step(const Value& block, int32_t& position) {
         }
         case TypeCode::Paren:
             return eval_block(*cell, 0, current_context);
-        case TypeCode::Path: {
-            Value path = *cell;
-            return eval_path(path, block, position);
-        }
-        case TypeCode::SetPath: {
-            Value path = *cell;
-            return eval_set_path(path, block, position);
-        }
-        case TypeCode::GetPath: {
-            Value path = *cell;
-            return eval_get_path(path);
-        }
+        // The path evaluators read the path cell before evaluating anything that could
+        // move the block's storage.
+        case TypeCode::Path:
+            return eval_path(*cell, block, position);
+        case TypeCode::SetPath:
+            return eval_set_path(*cell, block, position);
+        case TypeCode::GetPath:
+            return eval_get_path(*cell);
         default:
             return *cell;
     }
 }
+
+namespace {
+
+// Calls an infix operator with the left value and the next element's value, which is
+// evaluated without look-ahead (so operators associate strictly left to right).
+[[gnu::noinline]] Value call_operator(Callable* op, const Value& left, const Value& block,
+                                      int32_t& position) {
+    Value operands[2];
+    operands[0] = left;
+    operands[1] = eval_step(block, position);
+    return call_callable(op, operands, 2);
+}
+
+}  // namespace
 
 Value eval_next(const Value& block, int32_t& position) {
     Value value = eval_step(block, position);
@@ -234,12 +257,8 @@ Value eval_next(const Value& block, int32_t& position) {
         if (next->type != TypeCode::Word) return value;
         Value* slot = eval_lookup_current(*next);
         if (!slot || slot->type != TypeCode::Native || !slot->callable->is_infix) return value;
-        Callable* op = slot->callable;
         ++position;
-        Value operands[2];
-        operands[0] = value;
-        operands[1] = eval_step(block, position);
-        value = call_callable(op, operands, 2);
+        value = call_operator(slot->callable, value, block, position);
     }
 }
 

@@ -6,6 +6,7 @@
 // pending. A position is an index into the block's series, advanced past what was used.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/context.h"
@@ -73,8 +74,11 @@ extern StructFieldWrite struct_field_write;
 
 // ---- C-stack guard ------------------------------------------------------------------------
 
-// Lowest stack address evaluation may reach before raising stack-overflow.
+// Lowest stack address evaluation may reach before raising stack-overflow. It is measured
+// at start-up for the main thread's stack; a host that runs evaluation on a stack of its own
+// calls eval_set_stack_budget from near that stack's top.
 extern uintptr_t eval_stack_limit;
+void eval_set_stack_budget(size_t bytes);
 [[noreturn]] void eval_stack_overflow();
 
 // Raises stack-overflow when the C stack is nearly used up (deep recursion in the language).

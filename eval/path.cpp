@@ -450,9 +450,9 @@ void store_through(Value& target, Value* slot, const Value& last, const Value& v
 
 Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
     eval_check_stack();
-    Value value = eval_next(block, position);
     const Series* segments = path.series;
     int32_t first = path.position < 0 ? 0 : path.position;
+    Value value = eval_next(block, position);
     if (segments->length - first < 2) return value;
 
     Value head = segments->cells()[first];
