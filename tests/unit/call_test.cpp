@@ -167,7 +167,7 @@ TEST_F(CallTest, SpecialArities) {
 
 TEST_F(CallTest, SpecsBeyondTheLimitsAreRefused) {
     std::string spec = "func [";
-    for (int i = 0; i < 256; ++i) spec += "a" + std::to_string(i) + " ";
+    for (int i = 0; i < 256; ++i) spec.append("a").append(std::to_string(i)).append(" ");
     spec += "] []";
     EXPECT_THROW(run(spec.c_str()), RaisedError);
     EXPECT_STREQ(error_state.id, "invalid-arg");
