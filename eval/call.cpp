@@ -43,7 +43,10 @@ CellStack cell_stack;
 
 class CellScope {
 public:
+    // At least one cell is taken, so that even a callable without slots gets a valid
+    // pointer.
     explicit CellScope(int32_t count) : saved_chunk_(cell_stack.chunk), saved_top_(cell_stack.top) {
+        if (count < 1) count = 1;
         if (count > CELL_CHUNK)
             cells_ = static_cast<Value*>(memory_alloc(sizeof(Value) * count));
         else if (cell_stack.top + count > CELL_CHUNK)
@@ -195,7 +198,7 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
     CellScope slots(slot_count);
-    std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * slot_count);
+    std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * std::max(slot_count, 1));
 
     for (int i = 0; i < record->arg_count; ++i) {
         Value argument = take_argument(record->arg_kinds[i], block, position);
