@@ -243,11 +243,10 @@ void test_not_implemented(Value&, Value*, int) {
     raise_error("native-not-implemented", current_native && current_native->name ? current_native->name->text : "?");
 }
 
-}  // namespace
-
-// Stand-in for the native table while it is built elsewhere; the real one, once linked,
-// takes precedence.
-[[gnu::weak]] extern const NativeEntry NATIVE_TABLE[] = {
+// The natives the tests register, under their usual names. Each record takes the row that
+// the native table has for its name (so that `do` and `make` get their special arities),
+// but runs the handler given here.
+const NativeEntry TEST_NATIVES[] = {
     {"add", "value1 value2", test_add},
     {"subtract", "value1 value2", test_subtract},
     {"multiply", "value1 value2", test_multiply},
@@ -278,6 +277,16 @@ void test_not_implemented(Value&, Value*, int) {
     {"error", "value", native_error},
     {"unimplemented", "", test_not_implemented},
 };
+
+}  // namespace
+
+// A stand-in for the native table while it is built elsewhere, with the rows the tests
+// name; the real table, once linked, takes precedence.
+[[gnu::weak]] extern const NativeEntry NATIVE_TABLE[] = {
+    {"do", "value", test_do},
+    {"make", "type spec", test_make},
+    {"negate", "number", test_negate},
+};
 [[gnu::weak]] extern const int NATIVE_TABLE_SIZE = sizeof NATIVE_TABLE / sizeof NATIVE_TABLE[0];
 
 [[gnu::weak]] int native_index(const char* name) {
@@ -299,9 +308,14 @@ void EvalTest::SetUp() {
     current_context = root_context;
     printed_output.clear();
     clear_pending_exit();
-    for (int i = 0; i < NATIVE_TABLE_SIZE; ++i)
-        context_set(root_context, NATIVE_TABLE[i].name,
-                    make_native_value(make_native(NATIVE_TABLE[i].name, NATIVE_TABLE[i].spec)));
+    for (const NativeEntry& row : TEST_NATIVES) {
+        Callable* record = make_native(row.name, row.spec);
+        // A name the table lacks still needs a resolved row: borrow one without a special
+        // arity.
+        if (record->native_index < 0) record->native_index = native_index("negate");
+        record->handler = row.handler;
+        context_set(root_context, row.name, make_native_value(record));
+    }
     static const struct {
         const char* token;
         const char* action;
