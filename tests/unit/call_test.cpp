@@ -87,6 +87,13 @@ TEST_F(CallTest, EntriesAddedToAFrameDuringACallAreDropped) {
     EXPECT_EQ(eval_text("big 2 2 3 4 5 6 7 8 9 20"), "22");
 }
 
+TEST_F(CallTest, RepeatedNamesGoToTheNewestFrameEntry) {
+    // The body finds the newest entry of a name; the argument is written there.
+    EXPECT_EQ(eval_text("f: func [a a] [a] f 1 2"), "2");
+    EXPECT_EQ(eval_text("g: func [a /local a] [a] g 5"), "5");
+    EXPECT_EQ(eval_text("h: func [a /r a] [a] h/r 1 2"), "2");
+}
+
 TEST_F(CallTest, DefinitionContextAndBinding) {
     run("f: func [a] [a + b] b: 10");
     EXPECT_EQ(eval_text("f 1"), "11");

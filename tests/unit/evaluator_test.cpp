@@ -127,15 +127,23 @@ TEST_F(EvaluatorTest, EvalValueEvaluatesOneValue) {
     EXPECT_EQ(eval_value(read_test_source("(1 + 2)").series->cells()[0]).integer, 3);
 }
 
-TEST_F(EvaluatorTest, DeepRecursionRaisesStackOverflow) {
-    run("f: func [n] [f n + 1]");
-    try {
-        run("f 1");
-        FAIL() << "no error";
-    } catch (const RaisedError&) {
-        EXPECT_STREQ(error_state.id, "stack-overflow");
+TEST_F(EvaluatorTest, RunawayRecursionRaisesStackOverflow) {
+    const char* sources[] = {
+        "f: func [n] [f n + 1] f 1",      // through user-function calls
+        "b: [do b] do b",                  // through a native evaluating a block
+        "p: [(do p)] do p",                // through parens
+        "x: [y: do x] do x",               // through set-words
+    };
+    for (const char* source : sources) {
+        try {
+            run(source);
+            ADD_FAILURE() << "no error: " << source;
+        } catch (const RaisedError&) {
+            EXPECT_STREQ(error_state.id, "stack-overflow") << source;
+        }
+        EXPECT_EQ(current_context, root_context) << source;
+        EXPECT_EQ(eval_text("1 + 1"), "2") << source;  // evaluation goes on afterwards
     }
-    EXPECT_EQ(current_context, root_context);
 }
 
 TEST_F(EvaluatorTest, DeepNestingOfPrefixCallsRaisesStackOverflow) {
