@@ -8,7 +8,6 @@
 
 #include <sys/resource.h>
 
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,7 +278,9 @@ private:
 }  // namespace
 
 Value eval_block(const Value& block, int32_t start, Context* context) {
-    assert(is_block_kind(block.type));
+    // Callers pass blocks; anything else (a native handed a string as code) stands for
+    // itself rather than being walked as cells.
+    if (!is_block_kind(block.type)) return block;
     eval_check_stack();
     CurrentContextRestore restore;
     current_context = context;

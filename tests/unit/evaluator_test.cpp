@@ -97,6 +97,11 @@ TEST_F(EvaluatorTest, OpTypedDataIsNotCalled) {
     EXPECT_EQ(run("o").type, TypeCode::Op);
 }
 
+TEST_F(EvaluatorTest, NonBlockCodeStandsForItself) {
+    EXPECT_EQ(show(do_block(make_string("x"))), "\"x\"");
+    EXPECT_EQ(show(do_block(make_integer(3))), "3");
+}
+
 TEST_F(EvaluatorTest, BlockRestoresCurrentContext) {
     Context* other = context_new_child(root_context);
     Value block = read_test_source("1");
