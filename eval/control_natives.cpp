@@ -66,8 +66,8 @@ private:
 }
 
 // The loop word argument: a word of any bindable kind.
-const Value& loop_word_arg(const Value* args, int count, int index, const char* native) {
-    const Value& word = arg_at(args, count, index);
+Value loop_word_arg(const Value* args, int count, int index, const char* native) {
+    const Value word = arg_at(args, count, index);
     if (!is_bindable_word_kind(word.type)) raise_expect_arg(native, "word", "word!");
     return word;
 }
@@ -85,7 +85,7 @@ void loop_set_word(const Value& word, const Value& value) {
 
 // A count argument of loop and repeat; decimals are truncated.
 int64_t count_arg(const Value* args, int count, int index, const char* native) {
-    const Value& value = arg_at(args, count, index);
+    const Value value = arg_at(args, count, index);
     if (value.type == TypeCode::Integer) return value.integer;
     if (value.type == TypeCode::Decimal) {
         if (!(value.decimal > -9.2e18 && value.decimal < 9.2e18)) return value.decimal > 0 ? INT64_MAX : 0;
@@ -257,7 +257,7 @@ bool is_walkable_series(const Value& value) {
            value.type == TypeCode::Block;
 }
 
-void walk_series_word(Value& result, const Value& word, int64_t step, const Value& body) {
+void walk_series_word(Value& result, const Value word, int64_t step, const Value body) {
     result = make_none();
     Value* slot = resolve_word(word);
     if (!slot || slot->type == TypeCode::Unset) return;
@@ -308,7 +308,7 @@ void native_unless(Value& result, Value* args, int count) {
 }
 
 void native_any(Value& result, Value* args, int count) {
-    const Value& block = arg_at(args, count, 0);
+    const Value block = arg_at(args, count, 0);
     if (!is_block_or_paren(block)) {
         result = block;
         return;
@@ -325,7 +325,7 @@ void native_any(Value& result, Value* args, int count) {
 }
 
 void native_all(Value& result, Value* args, int count) {
-    const Value& block = arg_at(args, count, 0);
+    const Value block = arg_at(args, count, 0);
     if (!is_block_or_paren(block)) {
         result = block;
         return;
@@ -343,7 +343,7 @@ void native_all(Value& result, Value* args, int count) {
 }
 
 void native_case(Value& result, Value* args, int count) {
-    const Value& block = arg_at(args, count, 0);
+    const Value block = arg_at(args, count, 0);
     bool all = refinement_set(args, count, 1);
     result = make_none();
     if (block.type != TypeCode::Block) return;
@@ -364,8 +364,8 @@ void native_case(Value& result, Value* args, int count) {
 }
 
 void native_switch(Value& result, Value* args, int count) {
-    const Value& value = arg_at(args, count, 0);
-    const Value& cases = arg_at(args, count, 1);
+    const Value value = arg_at(args, count, 0);
+    const Value cases = arg_at(args, count, 1);
     if (is_block_or_paren(cases)) {
         bool matched = false;
         for (int32_t i = 0; i < cases.series->length; ++i) {
@@ -386,8 +386,8 @@ void native_switch(Value& result, Value* args, int count) {
 // ---- Loops --------------------------------------------------------------------------------
 
 void native_while(Value& result, Value* args, int count) {
-    const Value& condition = arg_at(args, count, 0);
-    const Value& body = arg_at(args, count, 1);
+    const Value condition = arg_at(args, count, 0);
+    const Value body = arg_at(args, count, 1);
     result = make_none();
     LoopCounter counter;
     while (is_truthy(run_body(condition)) && counter.next_pass()) {
@@ -397,7 +397,7 @@ void native_while(Value& result, Value* args, int count) {
 }
 
 void native_until(Value& result, Value* args, int count) {
-    const Value& body = arg_at(args, count, 0);
+    const Value body = arg_at(args, count, 0);
     result = make_none();
     LoopCounter counter;
     while (counter.next_pass()) {
@@ -407,7 +407,7 @@ void native_until(Value& result, Value* args, int count) {
 }
 
 void native_forever(Value& result, Value* args, int count) {
-    const Value& body = arg_at(args, count, 0);
+    const Value body = arg_at(args, count, 0);
     result = make_none();
     LoopCounter counter;
     while (counter.next_pass()) {
@@ -418,7 +418,7 @@ void native_forever(Value& result, Value* args, int count) {
 
 void native_loop(Value& result, Value* args, int count) {
     int64_t times = count_arg(args, count, 0, "loop");
-    const Value& body = arg_at(args, count, 1);
+    const Value body = arg_at(args, count, 1);
     result = make_none();
     LoopCounter counter;
     for (int64_t i = 0; i < times && counter.next_pass(); ++i) {
@@ -428,9 +428,9 @@ void native_loop(Value& result, Value* args, int count) {
 }
 
 void native_repeat(Value& result, Value* args, int count) {
-    const Value& word = loop_word_arg(args, count, 0, "repeat");
+    const Value word = loop_word_arg(args, count, 0, "repeat");
     int64_t times = count_arg(args, count, 1, "repeat");
-    const Value& body = arg_at(args, count, 2);
+    const Value body = arg_at(args, count, 2);
     result = make_none();
     LoopCounter counter;
     for (int64_t i = 1; i <= times && counter.next_pass(); ++i) {
@@ -441,11 +441,11 @@ void native_repeat(Value& result, Value* args, int count) {
 }
 
 void native_for(Value& result, Value* args, int count) {
-    const Value& word = loop_word_arg(args, count, 0, "for");
+    const Value word = loop_word_arg(args, count, 0, "for");
     Value current = arg_at(args, count, 1);
-    const Value& end = arg_at(args, count, 2);
+    const Value end = arg_at(args, count, 2);
     Value bump = arg_at(args, count, 3);
-    const Value& body = arg_at(args, count, 4);
+    const Value body = arg_at(args, count, 4);
     // Dates, times, money and chars step through the arithmetic engine, not built yet.
     if (!is_number(current) || !is_number(end) || !is_number(bump)) {
         raise_error("native-not-implemented", "for");
@@ -465,9 +465,9 @@ void native_for(Value& result, Value* args, int count) {
 }
 
 void native_foreach(Value& result, Value* args, int count) {
-    const Value& words_arg = arg_at(args, count, 0);
-    const Value& data = arg_at(args, count, 1);
-    const Value& body = arg_at(args, count, 2);
+    const Value words_arg = arg_at(args, count, 0);
+    const Value data = arg_at(args, count, 1);
+    const Value body = arg_at(args, count, 2);
     Value words[FOREACH_MAX_WORDS];
     int word_count = 0;
     if (words_arg.type == TypeCode::Block) {
@@ -508,20 +508,20 @@ void native_foreach(Value& result, Value* args, int count) {
 }
 
 void native_forall(Value& result, Value* args, int count) {
-    const Value& word = loop_word_arg(args, count, 0, "forall");
+    const Value word = loop_word_arg(args, count, 0, "forall");
     walk_series_word(result, word, 1, arg_at(args, count, 1));
 }
 
 void native_forskip(Value& result, Value* args, int count) {
-    const Value& word = loop_word_arg(args, count, 0, "forskip");
+    const Value word = loop_word_arg(args, count, 0, "forskip");
     int64_t step = integer_arg_or(args, count, 1, 1);
     walk_series_word(result, word, step > 0 ? step : 1, arg_at(args, count, 2));
 }
 
 void native_remove_each(Value& result, Value* args, int count) {
-    const Value& word = loop_word_arg(args, count, 0, "remove-each");
+    const Value word = loop_word_arg(args, count, 0, "remove-each");
     const Value data = arg_at(args, count, 1);
-    const Value& body = arg_at(args, count, 2);
+    const Value body = arg_at(args, count, 2);
     result = data;
     if (data.type != TypeCode::Block) return;
     int64_t position = data.position;
@@ -544,7 +544,7 @@ void native_reduce(Value& result, Value* args, int count) {
 }
 
 void native_compose(Value& result, Value* args, int count) {
-    const Value& block = arg_at(args, count, 0);
+    const Value block = arg_at(args, count, 0);
     if (!is_block_or_paren(block)) {
         result = block;
         return;
@@ -566,7 +566,7 @@ void native_compose(Value& result, Value* args, int count) {
 }
 
 void native_collect(Value& result, Value* args, int count) {
-    const Value& body = arg_at(args, count, 0);
+    const Value body = arg_at(args, count, 0);
     CollectorScope scope;
     run_body(body);
     result = collector.target;
@@ -580,7 +580,7 @@ void native_keep(Value& result, Value* args, int count) {
 // ---- Evaluation and ending the process ----------------------------------------------------
 
 void native_do(Value& result, Value* args, int count) {
-    const Value& value = arg_at(args, count, 0);
+    const Value value = arg_at(args, count, 0);
     switch (value.type) {
         case TypeCode::Block:
         case TypeCode::Paren:

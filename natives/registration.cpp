@@ -282,7 +282,7 @@ void register_face_prototypes() {
 
 void native_infix(Value& result, Value* args, int count) {
     result = make_none();
-    const Value& op = arg_at(args, count, 0);
+    const Value op = arg_at(args, count, 0);
     Value function = arg_at(args, count, 1);
     if (function.type == TypeCode::Word) {
         Value* found = lookup_chain(current_context, function.word.symbol);

@@ -121,7 +121,7 @@ void with_evaluate_spec(const Value& spec, Context* object) {
 }  // namespace
 
 void native_get(Value& result, Value* args, int count) {
-    const Value& word = arg_at(args, count, 0);
+    const Value word = arg_at(args, count, 0);
     if (!is_word_kind(word.type)) {
         result = make_none();
         return;
@@ -131,8 +131,8 @@ void native_get(Value& result, Value* args, int count) {
 }
 
 void native_set(Value& result, Value* args, int count) {
-    const Value& target = arg_at(args, count, 0);
-    const Value& value = arg_at(args, count, 1);
+    const Value target = arg_at(args, count, 0);
+    const Value value = arg_at(args, count, 1);
     if (is_word_kind(target.type)) {
         set_word_value(target, value);
     } else if (target.type == TypeCode::Block && value.type == TypeCode::Block) {
@@ -150,7 +150,7 @@ void native_set(Value& result, Value* args, int count) {
 }
 
 void native_unset(Value& result, Value* args, int count) {
-    const Value& word = arg_at(args, count, 0);
+    const Value word = arg_at(args, count, 0);
     if (is_word_kind(word.type)) {
         if (Value* slot = resolve_word(word)) *slot = make_unset();
     }
@@ -158,7 +158,7 @@ void native_unset(Value& result, Value* args, int count) {
 }
 
 void native_has_value(Value& result, Value* args, int count) {
-    const Value& word = arg_at(args, count, 0);
+    const Value word = arg_at(args, count, 0);
     bool has_value = false;
     if (is_word_kind(word.type)) {
         Value* slot = resolve_word(word);
@@ -172,8 +172,8 @@ void native_is_bound(Value& result, Value*, int) { result = make_logic(true); }
 void native_unbind(Value& result, Value* args, int count) { result = arg_at(args, count, 0); }
 
 void native_in(Value& result, Value* args, int count) {
-    const Value& object = arg_at(args, count, 0);
-    const Value& word = arg_at(args, count, 1);
+    const Value object = arg_at(args, count, 0);
+    const Value word = arg_at(args, count, 1);
     if (object.type != TypeCode::Object || word.type != TypeCode::Word) {
         result = make_none();
         return;
@@ -183,8 +183,8 @@ void native_in(Value& result, Value* args, int count) {
 }
 
 void native_bind(Value& result, Value* args, int count) {
-    const Value& words = arg_at(args, count, 0);
-    const Value& where = arg_at(args, count, 1);
+    const Value words = arg_at(args, count, 0);
+    const Value where = arg_at(args, count, 1);
     result = words;
     Context* target = nullptr;
     if (where.type == TypeCode::Word) target = where.binding;
@@ -199,8 +199,8 @@ void native_bind(Value& result, Value* args, int count) {
 }
 
 void native_use(Value& result, Value* args, int count) {
-    const Value& vars = arg_at(args, count, 0);
-    const Value& body = arg_at(args, count, 1);
+    const Value vars = arg_at(args, count, 0);
+    const Value body = arg_at(args, count, 1);
     Context* context = context_new_child(current_context);
     if (vars.type == TypeCode::Block) {
         for (int32_t i = vars.position; i < vars.series->length; ++i) {
@@ -213,8 +213,8 @@ void native_use(Value& result, Value* args, int count) {
 }
 
 void native_with(Value& result, Value* args, int count) {
-    const Value& prototype = arg_at(args, count, 0);
-    const Value& spec = arg_at(args, count, 1);
+    const Value prototype = arg_at(args, count, 0);
+    const Value spec = arg_at(args, count, 1);
     if (prototype.type != TypeCode::Object || spec.type != TypeCode::Block) {
         result = prototype;
         return;
