@@ -4,7 +4,6 @@
 // after it; loop words are assigned where they are found, else in their own context.
 #include "eval/control_natives.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,8 @@
 #include "eval/evaluator.h"
 #include "load/scanner.h"
 #include "natives/args.h"
+#include "natives/arithmetic.h"
+#include "natives/compare.h"
 
 namespace {
 
@@ -94,109 +95,7 @@ int64_t count_arg(const Value* args, int count, int index, const char* native) {
     raise_expect_arg(native, "count", "integer!");
 }
 
-// ---- Equality and ordering for switch and for --------------------------------------------
-// The comparison and arithmetic engines of the value natives are not part of the build yet;
-// until they are, switch compares with this lax equality (same rules, same results) and
-// `for` steps integers and decimals only.
-
-int64_t date_instant(const Value& date) {
-    return date.day * 86400 + date.time.seconds - 60 * static_cast<int64_t>(date.time.zone);
-}
-
-bool bytes_equal_from_positions(const Value& a, const Value& b) {
-    int64_t length_a = a.series->length - a.position;
-    int64_t length_b = b.series->length - b.position;
-    if (length_a != length_b) return false;
-    if (length_a <= 0) return true;
-    return std::memcmp(a.series->bytes() + a.position, b.series->bytes() + b.position,
-                       static_cast<size_t>(length_a)) == 0;
-}
-
-bool lax_equal(const Value& a, const Value& b);
-
-bool cells_equal_from_positions(const Value& a, const Value& b) {
-    int64_t length_a = a.series->length - a.position;
-    int64_t length_b = b.series->length - b.position;
-    if (length_a != length_b) return false;
-    for (int64_t i = 0; i < length_a; ++i) {
-        if (!lax_equal(*series_cell_at(a.series, a.position + i),
-                       *series_cell_at(b.series, b.position + i))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool lax_equal(const Value& a, const Value& b) {
-    if (a.type != b.type) {
-        if (a.type == TypeCode::Integer && b.type == TypeCode::Decimal) {
-            return static_cast<long double>(a.integer) == b.decimal;
-        }
-        if (a.type == TypeCode::Decimal && b.type == TypeCode::Integer) {
-            return a.decimal == static_cast<long double>(b.integer);
-        }
-        return false;
-    }
-    switch (a.type) {
-        case TypeCode::None:
-        case TypeCode::Unset:
-            return true;
-        case TypeCode::Integer:
-        case TypeCode::Money:
-            return a.integer == b.integer;
-        case TypeCode::Decimal:
-            return a.decimal == b.decimal;
-        case TypeCode::Char:
-            return a.character == b.character;
-        case TypeCode::Tuple:
-            return a.tuple_count == b.tuple_count &&
-                   std::memcmp(a.tuple, b.tuple, a.tuple_count) == 0;
-        case TypeCode::Pair:
-            return a.pair.x == b.pair.x && a.pair.y == b.pair.y;
-        case TypeCode::Time:
-            return a.time.seconds == b.time.seconds && a.time.nanoseconds == b.time.nanoseconds;
-        case TypeCode::Date:
-            return date_instant(a) == date_instant(b);
-        case TypeCode::Logic:
-            return a.logic == b.logic;
-        case TypeCode::Datatype:
-            return a.datatype == b.datatype;
-        default:
-            break;
-    }
-    if (is_byte_series_kind(a.type)) return bytes_equal_from_positions(a, b);
-    if (a.type == TypeCode::Block || a.type == TypeCode::Paren) {
-        return cells_equal_from_positions(a, b);
-    }
-    if (is_word_kind(a.type)) return same_word(a.word.symbol, b.word.symbol);
-    return a.record == b.record;
-}
-
-bool is_number(const Value& value) {
-    return value.type == TypeCode::Integer || value.type == TypeCode::Decimal;
-}
-
-long double number_of(const Value& value) {
-    return value.type == TypeCode::Integer ? static_cast<long double>(value.integer)
-                                           : static_cast<long double>(value.decimal);
-}
-
-int compare_numbers(const Value& a, const Value& b) {
-    if (a.type == TypeCode::Integer && b.type == TypeCode::Integer) {
-        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-    }
-    long double x = number_of(a), y = number_of(b);
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
-// Integer sums wrap as integer arithmetic does; any decimal makes the sum a decimal.
-Value add_numbers(const Value& a, const Value& b) {
-    if (a.type == TypeCode::Integer && b.type == TypeCode::Integer) {
-        return make_integer(static_cast<int64_t>(static_cast<uint64_t>(a.integer) +
-                                                 static_cast<uint64_t>(b.integer)));
-    }
-    return make_decimal(static_cast<double>(number_of(a) + number_of(b)));
-}
+// ---- Matching for switch -----------------------------------------------------------------
 
 // A switch candidate against the switch value: lax equality, or a datatype against a word
 // spelling its name with or without the final "!".
@@ -221,7 +120,7 @@ bool datatype_matches_word(const Value& datatype, const Value& word) {
 }
 
 bool switch_candidate_matches(const Value& candidate, const Value& value) {
-    return lax_equal(candidate, value) || datatype_matches_word(candidate, value) ||
+    return values_equal(candidate, value, false) || datatype_matches_word(candidate, value) ||
            datatype_matches_word(value, candidate);
 }
 
@@ -282,6 +181,9 @@ void walk_series_word(Value& result, const Value word, int64_t step, const Value
 // ---- foreach --------------------------------------------------------------------------------
 
 constexpr int FOREACH_MAX_WORDS = 32;
+
+// Without a loop limit `for` still stops after this many passes.
+constexpr int64_t FOR_DEFAULT_CAP = 1000000;
 
 }  // namespace
 
@@ -446,21 +348,18 @@ void native_for(Value& result, Value* args, int count) {
     const Value end = arg_at(args, count, 2);
     Value bump = arg_at(args, count, 3);
     const Value body = arg_at(args, count, 4);
-    // Dates, times, money and chars step through the arithmetic engine, not built yet.
-    if (!is_number(current) || !is_number(end) || !is_number(bump)) {
-        raise_error("native-not-implemented", "for");
-    }
-    if (compare_numbers(bump, make_decimal(0.0)) == 0) bump = make_integer(1);
-    bool up = compare_numbers(make_decimal(0.0), bump) < 0;
-    int64_t cap = loop_limit() != 0 ? loop_limit() : 1000000;
+    const Value zero = make_decimal(0.0);
+    if (compare_values(bump, zero) == 0) bump = make_integer(1);
+    bool up = compare_values(zero, bump) < 0;
+    int64_t cap = loop_limit() != 0 ? loop_limit() : FOR_DEFAULT_CAP;
     result = make_none();
     for (int64_t passes = 0; passes < cap; ++passes) {
-        int order = compare_numbers(current, end);
+        int order = compare_values(current, end);
         if (up ? order > 0 : order < 0) break;
         loop_set_word(word, current);
         result = run_body(body);
         if (!body_check()) break;
-        current = add_numbers(current, bump);
+        current = arithmetic_op(ArithmeticOp::Add, current, bump);
     }
 }
 
