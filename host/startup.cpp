@@ -3,9 +3,12 @@
 #include "host/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/context.h"
+#include "eval/top_level.h"
 #include "host/build_info.h"
+#include "load/scanner.h"
 #include "natives/registration.h"
 
 namespace {
@@ -26,8 +29,14 @@ void startup_run_boot_modules() {}
 // The View layer records the screen size in the screen face here once it exists.
 void startup_record_screen_size() {}
 
-// An optional module named by DX_EXTRA_MODULE runs here with the module runner.
-void startup_run_extra_module() {}
+// An optional module named by DX_EXTRA_MODULE runs isolated under its path's name; a file
+// that cannot be opened is a start-up error.
+void startup_run_extra_module() {
+    const char* path = std::getenv("DX_EXTRA_MODULE");
+    if (!path || !*path) return;
+    Value block = load_file(path);
+    if (block.type == TypeCode::Block) run_module(block, path);
+}
 
 }  // namespace
 
