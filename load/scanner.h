@@ -15,6 +15,8 @@ bool is_delimiter(unsigned char byte);
 uint8_t scan_escape(const char*& cursor);
 // Reads one value; unset! when there is none (end of text, or a closing bracket).
 Value scan_value(const char*& cursor);
+// Reads one value into `out`; false at the end, so that `#[unset]` is told from the end.
+bool scan_next(const char*& cursor, Value& out);
 // Converts the text of one path segment.
 Value scan_path_segment(std::string_view text);
 

@@ -1,0 +1,131 @@
+// Text of numbers, money, tuples, pairs, times and dates.
+//
+// Every writer formats into a fixed stack buffer and appends once. Magnitudes are taken as
+// unsigned so that the most negative 64-bit values print without overflow.
+#include "load/mold_scalar.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "core/calendar.h"
+
+namespace {
+
+constexpr const char* MONTH_NAMES[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void append_formatted(Series* out, const char* buffer, int written) {
+    if (written > 0) series_append_bytes(out, buffer, static_cast<size_t>(written));
+}
+
+uint64_t magnitude(int64_t n) {
+    return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+}
+
+// `.` and the nine-digit fraction without its trailing zeros (`.5` for half a second).
+void append_fraction(Series* out, int32_t nanoseconds) {
+    char buffer[16];
+    int written = std::snprintf(buffer, sizeof buffer, ".%09" PRId32, nanoseconds);
+    while (written > 1 && buffer[written - 1] == '0') --written;
+    append_formatted(out, buffer, written);
+}
+
+}  // namespace
+
+void mold_append_text(Series* out, const char* text) {
+    series_append_bytes(out, text, std::strlen(text));
+}
+
+void mold_integer(Series* out, int64_t number) {
+    char buffer[24];
+    append_formatted(out, buffer, std::snprintf(buffer, sizeof buffer, "%" PRId64, number));
+}
+
+void mold_decimal(Series* out, double number) {
+    char buffer[40];
+    int written = std::snprintf(buffer, sizeof buffer, "%.15g", number);
+    // Without a point, exponent, `nan` or `inf` the text would read back as an integer.
+    if (!std::strpbrk(buffer, ".eni")) {
+        buffer[written++] = '.';
+        buffer[written++] = '0';
+    }
+    append_formatted(out, buffer, written);
+}
+
+void mold_money(Series* out, int64_t ten_thousandths) {
+    uint64_t amount = magnitude(ten_thousandths);
+    char buffer[40];
+    int written = std::snprintf(buffer, sizeof buffer, "%s$%" PRIu64 ".%02" PRIu64,
+                                ten_thousandths < 0 ? "-" : "", amount / 10000,
+                                amount % 10000 / 100);
+    append_formatted(out, buffer, written);
+}
+
+void mold_tuple(Series* out, const Value& tuple) {
+    int count = tuple.tuple_count == 0 ? 3 : tuple.tuple_count > 10 ? 10 : tuple.tuple_count;
+    char buffer[48];
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+        written += std::snprintf(buffer + written, sizeof buffer - written, i ? ".%u" : "%u",
+                                 static_cast<unsigned>(tuple.tuple[i]));
+    append_formatted(out, buffer, written);
+}
+
+void mold_pair(Series* out, int64_t x, int64_t y) {
+    char buffer[48];
+    append_formatted(out, buffer,
+                     std::snprintf(buffer, sizeof buffer, "%" PRId64 "x%" PRId64, x, y));
+}
+
+void mold_time(Series* out, int64_t seconds, int32_t nanoseconds) {
+    uint64_t total = magnitude(seconds);
+    uint64_t hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
+    char buffer[48];
+    int written;
+    if (rest != 0 || nanoseconds != 0)
+        written = std::snprintf(buffer, sizeof buffer, "%s%" PRIu64 ":%02" PRIu64 ":%02" PRIu64,
+                                seconds < 0 ? "-" : "", hours, minutes, rest);
+    else
+        written = std::snprintf(buffer, sizeof buffer, "%s%" PRIu64 ":%02" PRIu64,
+                                seconds < 0 ? "-" : "", hours, minutes);
+    append_formatted(out, buffer, written);
+    if (nanoseconds > 0) append_fraction(out, nanoseconds);
+}
+
+void mold_date(Series* out, const Value& date) {
+    CivilDate civil = civil_from_days(date.day);
+    const char* month =
+        civil.month >= 1 && civil.month <= 12 ? MONTH_NAMES[civil.month - 1] : MONTH_NAMES[0];
+    char buffer[96];
+    append_formatted(out, buffer,
+                     std::snprintf(buffer, sizeof buffer, "%d-%s-%04" PRId64, civil.day, month,
+                                   civil.year));
+    if (!(date.flags & DATE_HAS_TIME)) return;  // a date without a time hides its zone
+
+    int64_t seconds = date.time.seconds;
+    int64_t hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
+    if (date.time.nanoseconds > 0) {
+        append_formatted(out, buffer,
+                         std::snprintf(buffer, sizeof buffer,
+                                       "/%" PRId64 ":%02" PRId64 ":%02" PRId64, hours, minutes,
+                                       rest));
+        append_fraction(out, date.time.nanoseconds);
+    } else if (rest == 0) {
+        append_formatted(out, buffer,
+                         std::snprintf(buffer, sizeof buffer, "/%" PRId64 ":%02" PRId64, hours,
+                                       minutes));
+    } else {
+        append_formatted(out, buffer,
+                         std::snprintf(buffer, sizeof buffer,
+                                       "/%" PRId64 ":%02" PRId64 ":%02" PRId64, hours, minutes,
+                                       rest));
+    }
+    int64_t zone = date.time.zone;
+    if (zone != 0) {
+        uint64_t offset = magnitude(zone);
+        append_formatted(out, buffer,
+                         std::snprintf(buffer, sizeof buffer, "%c%" PRIu64 ":%02" PRIu64,
+                                       zone < 0 ? '-' : '+', offset / 60, offset % 60));
+    }
+}

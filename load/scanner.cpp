@@ -1,0 +1,373 @@
+// The scanner's dispatch, words and paths, blocks and parens, and the load drivers.
+//
+// Blocks nest without recursion: the lists still open are kept on an explicit stack, so a
+// text of a million `[` loads as a million nested blocks instead of exhausting the C
+// stack. The end of input is reported apart from the values read, so `#[unset]` is an
+// ordinary element and never cuts a block short.
+#include "load/scanner.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/series.h"
+#include "core/symbol.h"
+#include "eval/error.h"
+#include "load/scan_internal.h"
+
+namespace {
+
+// Word texts longer than this keep only their first bytes.
+constexpr size_t WORD_TEXT_LIMIT = 510;
+
+struct DelimiterTable {
+    bool is[256] = {};
+    constexpr DelimiterTable() {
+        for (unsigned char c : {'\t', '\n', '\r', ' ', '"', '(', ')', '[', ']', '{', '}', ';'})
+            is[c] = true;
+    }
+};
+constexpr DelimiterTable DELIMITERS;
+
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// What one step at the cursor met.
+enum class ScanStep : uint8_t { Value, End, OpenBlock, OpenParen };
+
+// A block or paren still being filled, with the byte that closes it.
+struct OpenList {
+    Series* series;
+    char closer;
+};
+
+// The stack of open lists: a few levels on the C stack, deeper ones in collector memory
+// (scanned, so the series stay reachable while they are filled).
+class OpenListStack {
+public:
+    bool empty() const { return count_ == 0; }
+    OpenList& top() { return items_[count_ - 1]; }
+    void pop() { --count_; }
+    void push(OpenList list) {
+        if (count_ == capacity_) grow();
+        items_[count_++] = list;
+    }
+
+private:
+    void grow() {
+        size_t capacity = capacity_ * 2;
+        auto items = static_cast<OpenList*>(memory_alloc(capacity * sizeof(OpenList)));
+        std::memcpy(static_cast<void*>(items), items_, count_ * sizeof(OpenList));
+        items_ = items;
+        capacity_ = capacity;
+    }
+
+    OpenList inline_[32];
+    OpenList* items_ = inline_;
+    size_t count_ = 0;
+    size_t capacity_ = 32;
+};
+
+Value make_word_value(TypeCode kind, std::string_view text) { return make_word(kind, text); }
+
+bool is_integer_segment(std::string_view text) {
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (!scan_is_digit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// Cuts `name` at every `/`; the first segment always counts, later empty ones do not.
+Value make_path(TypeCode kind, std::string_view name) {
+    int32_t segments = 1;
+    for (char c : name) segments += c == '/';
+    Series* series = series_new(SeriesKind::Cells, segments);
+    size_t begin = 0;
+    bool first = true;
+    for (;;) {
+        size_t slash = name.find('/', begin);
+        std::string_view piece = name.substr(begin, slash == std::string_view::npos
+                                                        ? std::string_view::npos
+                                                        : slash - begin);
+        if (first || !piece.empty()) series_append_cell(series, scan_path_segment(piece));
+        first = false;
+        if (slash == std::string_view::npos) break;
+        begin = slash + 1;
+    }
+    return make_series_value(kind, series);
+}
+
+// Classifies a word token's text (at most WORD_TEXT_LIMIT bytes, never empty).
+Value classify_word(std::string_view text) {
+    char first = text[0];
+    size_t n = text.size();
+    TypeCode kind;
+    std::string_view name;
+    // A prefix of `'` or `:` is dropped and a final `:` makes a set-word of the rest.
+    auto prefixed = [&](TypeCode plain) {
+        name = text.substr(1);
+        kind = plain;
+        if (name.size() > 1 && name.back() == ':') {
+            kind = TypeCode::SetWord;
+            name.remove_suffix(1);
+        }
+    };
+    if (first == '\'') {
+        if (n == 1) return make_word_value(TypeCode::Word, text);
+        prefixed(TypeCode::LitWord);
+    } else if (first == ':' && !(n > 1 && text[1] == ':')) {
+        if (n == 1) return make_word_value(TypeCode::Word, text);
+        prefixed(TypeCode::GetWord);
+    } else {
+        if (n == 1) return make_word_value(TypeCode::Word, text);
+        name = text;
+        kind = TypeCode::Word;
+        if (text.back() == ':') {
+            kind = TypeCode::SetWord;
+            name.remove_suffix(1);
+        } else if (first == '/') {
+            unsigned char second = static_cast<unsigned char>(text[1]);
+            // `/a/b` is one refinement named `a/b`, never a path.
+            if (scan_is_letter(second) || second == '_')
+                return make_word_value(TypeCode::Refinement, text.substr(1));
+            return make_word_value(TypeCode::Word, text);
+        }
+    }
+    if (name[0] != '/' && name.find('/') != std::string_view::npos) {
+        TypeCode path_kind = first == '\''        ? TypeCode::LitPath
+                             : first == ':'        ? TypeCode::GetPath
+                             : text.back() == ':' ? TypeCode::SetPath
+                                                  : TypeCode::Path;
+        return make_path(path_kind, name);
+    }
+    return make_word_value(kind, name);
+}
+
+// A word, path or refinement: the token up to the next delimiter. A stray `}` is the only
+// token of no bytes; it is consumed and gives none.
+Value scan_word(const char*& cursor) {
+    const char* start = cursor;
+    size_t length = scan_token_length(start, SIZE_MAX);
+    if (length == 0) {
+        ++cursor;
+        return make_none();
+    }
+    cursor = start + length;
+    return classify_word(std::string_view(start, length < WORD_TEXT_LIMIT ? length : WORD_TEXT_LIMIT));
+}
+
+// Skips blanks, then reads one value or reports the end or an opening bracket.
+ScanStep scan_step(ScanState& state, const char*& cursor, Value& out) {
+    skip_blanks(cursor);
+    auto first = static_cast<unsigned char>(*cursor);
+    switch (first) {
+        case 0: return ScanStep::End;
+        case '"': out = scan_quoted_string(cursor); return ScanStep::Value;
+        case '{': out = scan_braced_string(cursor); return ScanStep::Value;
+        case '#':
+            switch (cursor[1]) {
+                case '"': out = scan_char(cursor); break;
+                case '{': out = scan_hex_binary(cursor); break;
+                case '[': out = scan_construct(cursor); break;
+                default: out = scan_issue(cursor); break;
+            }
+            return ScanStep::Value;
+        case '[': ++cursor; return ScanStep::OpenBlock;
+        case '(': ++cursor; return ScanStep::OpenParen;
+        case ']':
+        case ')': ++cursor; return ScanStep::End;
+        case '%': out = scan_file_name(cursor); return ScanStep::Value;
+        default: break;
+    }
+    if (first == '6' && cursor[1] == '4' && cursor[2] == '#') {
+        out = scan_base64_binary(cursor);
+        return ScanStep::Value;
+    }
+    if (scan_url_or_email(cursor, out)) return ScanStep::Value;
+    if (first == '<' && scan_tag(state, cursor, out)) return ScanStep::Value;
+    if (first == '$' && scan_money(cursor, out)) return ScanStep::Value;
+    if (scan_number(cursor, out)) return ScanStep::Value;
+    out = scan_word(cursor);
+    return ScanStep::Value;
+}
+
+OpenList open_list(ScanStep step, Value& list) {
+    bool block = step == ScanStep::OpenBlock;
+    list = make_series_value(block ? TypeCode::Block : TypeCode::Paren,
+                             series_new(SeriesKind::Cells, 8));
+    return OpenList{list.series, block ? ']' : ')'};
+}
+
+// Opens a list inside the innermost open one.
+void push_nested(OpenListStack& open, ScanStep step) {
+    Value inner;
+    OpenList list = open_list(step, inner);
+    series_append_cell(open.top().series, inner);
+    open.push(list);
+}
+
+// Reads the contents of the block or paren whose opener `step` just consumed. Each nested
+// list is appended to its parent as soon as it opens, so every open list is reachable
+// from `outer` while it is filled.
+Value scan_list(ScanState& state, const char*& cursor, ScanStep step) {
+    Value outer;
+    OpenListStack open;
+    open.push(open_list(step, outer));
+    while (!open.empty()) {
+        skip_blanks(cursor);
+        if (*cursor == open.top().closer) {
+            ++cursor;
+            open.pop();
+            continue;
+        }
+        Value value;
+        switch (scan_step(state, cursor, value)) {
+            case ScanStep::Value: series_append_cell(open.top().series, value); break;
+            case ScanStep::End:
+                // The other kind of closer (or the end of text) ends this list; a matching
+                // closer right after it is taken too.
+                if (*cursor == open.top().closer) ++cursor;
+                open.pop();
+                break;
+            case ScanStep::OpenBlock:
+                push_nested(open, ScanStep::OpenBlock);
+                break;
+            case ScanStep::OpenParen:
+                push_nested(open, ScanStep::OpenParen);
+                break;
+        }
+    }
+    return outer;
+}
+
+}  // namespace
+
+void skip_blanks(const char*& cursor) {
+    const char* p = cursor;
+    for (;;) {
+        auto c = static_cast<unsigned char>(*p);
+        if (is_blank(c)) {
+            ++p;
+        } else if (c == ';') {
+            while (*p != 0 && *p != '\n') ++p;
+        } else {
+            break;
+        }
+    }
+    cursor = p;
+}
+
+bool is_delimiter(unsigned char byte) { return DELIMITERS.is[byte]; }
+
+size_t scan_token_length(const char* cursor, size_t limit) {
+    size_t length = 0;
+    while (length < limit) {
+        auto c = static_cast<unsigned char>(cursor[length]);
+        if (c == 0 || DELIMITERS.is[c]) break;
+        ++length;
+    }
+    return length;
+}
+
+const char* scan_find_angle(ScanState& state, const char* from) {
+    bool cached = state.angle_search_from && from >= state.angle_search_from &&
+                  (!state.next_angle || from <= state.next_angle);
+    if (!cached) {
+        state.angle_search_from = from;
+        state.next_angle = std::strchr(from, '>');
+    }
+    return state.next_angle;
+}
+
+Value scan_path_segment(std::string_view text) {
+    if (!text.empty() && text[0] == ':') return make_word(TypeCode::GetWord, text.substr(1));
+    if (!text.empty() && text[0] == '\'') {
+        if (text.size() == 1) return make_word(TypeCode::Word, text);
+        return make_word(TypeCode::LitWord, text.substr(1));
+    }
+    if (is_integer_segment(text)) return make_integer(scan_integer_text(text));
+    return make_word(TypeCode::Word, text);
+}
+
+bool scan_next(const char*& cursor, Value& out) {
+    ScanState state;
+    ScanStep step = scan_step(state, cursor, out);
+    if (step == ScanStep::End) return false;
+    if (step != ScanStep::Value) out = scan_list(state, cursor, step);
+    return true;
+}
+
+Value scan_value(const char*& cursor) {
+    Value value;
+    return scan_next(cursor, value) ? value : make_unset();
+}
+
+Value load_text(const char* text, Value* header) {
+    if (header) *header = make_none();
+    Value block = make_block(8);
+    if (text) {
+        ScanState state;
+        const char* cursor = text;
+        for (;;) {
+            Value value;
+            ScanStep step = scan_step(state, cursor, value);
+            if (step == ScanStep::End) break;  // the end of text, or a stray closer
+            if (step != ScanStep::Value) value = scan_list(state, cursor, step);
+            series_append_cell(block.series, value);
+        }
+    }
+    Series* series = block.series;
+    series->loaded = true;
+    static Symbol* const header_word = intern_symbol("daxel");
+    if (series->length >= 2) {
+        const Value* cells = series->cells();
+        if (cells[0].type == TypeCode::Word && same_word(cells[0].word.symbol, header_word) &&
+            cells[1].type == TypeCode::Block) {
+            if (header) *header = cells[1];
+            series_remove(series, 0, 2);
+        }
+    }
+    return block;
+}
+
+Value load_file(const char* path, Value* header) {
+    if (!path) path = "";
+    std::FILE* file = std::fopen(path, "rb");
+    struct stat status;
+    bool readable = file && fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
+    if (!readable) {
+        if (file) std::fclose(file);
+        if (header) *header = make_none();
+        // The error keeps the text past this call, so it gets its own copy.
+        size_t length = std::strlen(path);
+        auto copy = static_cast<char*>(memory_alloc_bytes(length + 1));
+        std::memcpy(copy, path, length + 1);
+        raise_error("cannot-open", copy);
+    }
+    // The size is only a first guess: the text ends where the data read ends.
+    size_t capacity = 4096;
+    if (S_ISREG(status.st_mode) && status.st_size > 0)
+        capacity = static_cast<size_t>(status.st_size) + 1;
+    auto buffer = static_cast<char*>(memory_alloc_bytes(capacity));
+    size_t length = 0;
+    for (;;) {
+        size_t room = capacity - 1 - length;
+        if (room == 0) {
+            // Full: grow only when the file really has more to give.
+            int next = std::fgetc(file);
+            if (next == EOF) break;
+            capacity *= 2;
+            buffer = static_cast<char*>(memory_realloc(buffer, capacity));
+            buffer[length++] = static_cast<char>(next);
+            continue;
+        }
+        size_t got = std::fread(buffer + length, 1, room, file);
+        length += got;
+        if (got < room) break;  // end of file or a read error
+    }
+    std::fclose(file);
+    buffer[length] = 0;  // a NUL inside the file ends the text there as well
+    return load_text(buffer, header);
+}
