@@ -354,6 +354,17 @@ TEST(SeriesEdit, InsertOverKinds) {
         EXPECT_EQ(show(result), c.result) << "insert into " << c.target;
     }
     // The short layout (two slots) inserts once.
+    Value text = v("\"ab\"");
+    EXPECT_EQ(show(call(native_insert, {text, v("[1 2]")})), "\"ab\"");
+    EXPECT_EQ(show(text), "\"12ab\"");
+    call(native_insert, {text, v("2.5")});
+    EXPECT_EQ(show(text), "\"2.512ab\"");
+    call(native_insert, {text, make_text_value(TypeCode::Tag, "t")});
+    EXPECT_EQ(show(text), "\"<t>2.512ab\"");
+    Value bytes = v("#{0102}");
+    EXPECT_EQ(show(call(native_insert, {bytes, v("65")})), "#{36350102}");
+    call(native_insert, {bytes, make_text_value(TypeCode::Issue, "x")});
+    EXPECT_EQ(show(bytes), "#{7836350102}");
     Value target = v("[a]");
     EXPECT_EQ(show(call(native_insert, {target, v("[b c]")})), "[a]");
     EXPECT_EQ(show(target), "[b c a]");
@@ -382,6 +393,12 @@ TEST(SeriesEdit, AppendAddsAtTheTailAndKeepsTheIndex) {
     Value result = call(native_append, {s, v("\"cd\"")});
     EXPECT_EQ(result.position, 1);
     EXPECT_EQ(show_head(s), "\"abcd\"");
+    Value numbers = v("\"a\"");
+    call(native_append, {numbers, v("[1 2]")});
+    EXPECT_EQ(show(numbers), "\"a1 2\"");
+    call(native_append, {numbers, v("#\"c\"")});
+    call(native_append, {numbers, v("7")});
+    EXPECT_EQ(show(numbers), "\"a1 2c7\"");
     Value self = v("\"xy\"");
     call(native_append, {self, self});
     EXPECT_EQ(show(self), "\"xyxy\"");
