@@ -116,15 +116,20 @@ class MemberSet {
 public:
     explicit MemberSet(Membership membership) : membership_(membership) {}
 
-    // Records cells[index] (which is `value`) as a member.
+    // Records cells[index] (which is `value`) as a member. A value lax-equal to a member
+    // already present is left out of the table (it would answer every query the same way;
+    // its type is still noted), so runs of equal values cannot build long probe chains.
     void add(const Value& value, int32_t index, const Value* cells) {
         if (value.type < TypeCode::Port) types_present_ |= uint64_t{1} << static_cast<int>(value.type);
-        members_.push_back(index);
         if (!slots_.empty()) {
-            insert_slot(value_hash(value, membership_), index);
-        } else if (members_.size() > LINEAR_LIMIT) {
-            build_table(cells);
+            uint64_t hash = value_hash(value, membership_);
+            if (find_slot(hash, value, cells, Membership::Lax)) return;
+            members_.push_back(index);
+            insert_slot(hash, index);
+            return;
         }
+        members_.push_back(index);
+        if (members_.size() > LINEAR_LIMIT) build_table(cells);
     }
 
     // Whether some member matches `probe`; `cells` is the members' array.
@@ -140,14 +145,7 @@ public:
             }
             return false;
         }
-        uint64_t hash = value_hash(probe, membership_);
-        for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-            const Slot& entry = slots_[slot];
-            if (entry.index < 0) return false;
-            if (entry.hash == hash && members_equal(cells[entry.index], probe, membership_)) {
-                return true;
-            }
-        }
+        return find_slot(value_hash(probe, membership_), probe, cells, membership_);
     }
 
     // Adds every cell of `cells[0..length)` as members 0..length-1.
@@ -161,6 +159,16 @@ private:
         int32_t index;  // -1 when empty
     };
     static constexpr size_t LINEAR_LIMIT = 16;
+
+    bool find_slot(uint64_t hash, const Value& probe, const Value* cells, Membership equality) const {
+        for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            const Slot& entry = slots_[slot];
+            if (entry.index < 0) return false;
+            if (entry.hash == hash && members_equal(cells[entry.index], probe, equality)) {
+                return true;
+            }
+        }
+    }
 
     void build_table(const Value* cells) {
         size_t capacity = 64;
@@ -244,7 +252,11 @@ bool combine_bitsets(Value& result, Value* args, int count, BitsetOperation oper
 }  // namespace
 
 uint64_t value_hash(const Value& value, Membership membership) {
-    return hash_at_depth(value, membership, 0);
+    // Spread the bits: numbers hash nearly linearly above, and the table probes linearly.
+    uint64_t hash = hash_at_depth(value, membership, 0);
+    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebull;
+    return hash ^ (hash >> 31);
 }
 
 void native_unique(Value& result, Value* args, int count) {
