@@ -154,6 +154,9 @@ void native_append(Value& result, Value* args, int count) {
             series_insert_bytes(series, series->length, run.bytes, static_cast<size_t>(run.length));
         } else if (value.type == TypeCode::Char) {
             series_append_byte(series, value.character);
+        } else if (storage_kind(value.type) == StorageKind::Scalar ||
+                   storage_kind(value.type) == StorageKind::Word) {
+            series_append_formed(series, value);  // nothing in it can be on the target
         } else {
             // Formed apart first: the value may hold cells on the target's own series.
             Series* formed = series_new(SeriesKind::Text, 16);

@@ -73,17 +73,15 @@ ByteRun value_bytes(const Value& value) {
         (is_text_kind(value.type) && value.type != TypeCode::Issue)) {
         return bytes_from_index(value);
     }
+    if (value.type == TypeCode::Char) return {&value.character, 1, nullptr};
     Series* scratch = series_new(SeriesKind::Text, 16);
-    if (value.type == TypeCode::Char) {
-        series_append_byte(scratch, value.character);
-    } else {
-        mold_value(scratch, value, MoldMode::Form);
-    }
+    mold_value(scratch, value, MoldMode::Form);
     return run_of(scratch);
 }
 
 ByteRun value_formed_run(const Value& value) {
     if (forms_as_own_bytes(value.type)) return bytes_from_index(value);
+    if (value.type == TypeCode::Char) return {&value.character, 1, nullptr};
     Series* scratch = series_new(SeriesKind::Text, 16);
     if (value.type == TypeCode::Block) {
         Series* block = value.series;

@@ -80,11 +80,12 @@ int64_t part_range_count(const Value& target, const Value& range, int64_t fallba
 // Appends the formed text of `value` (what print shows) to the text or raw series `out`.
 void series_append_formed(Series* out, const Value& value);
 
-// A run of bytes to insert: either straight from a series or built into a scratch series.
+// A run of bytes to insert: straight from a series or a char! cell, or built into a
+// scratch series. Valid while the value it was taken from is.
 struct ByteRun {
     const uint8_t* bytes;
     int64_t length;
-    Series* owner;  // the series the bytes live in (keeps them reachable)
+    Series* owner;  // the series the bytes live in (keeps them reachable), or null
 };
 // The bytes a value gives a binary! target: a binary!'s or text's bytes from its index
 // (issue! excepted), a char!'s byte, else the bytes of the formed text.

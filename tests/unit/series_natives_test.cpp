@@ -587,3 +587,25 @@ TEST(SeriesEdit, ReverseInPlace) {
     EXPECT_EQ(show(call(native_reverse, {v("1x2")})), "2x1");
     EXPECT_EQ(show(call(native_reverse, {v("1.2.3")})), "1.2.3");
 }
+
+TEST(SeriesEdit, EveryCellOnASeriesSeesTheEdit) {
+    Value block = v("[a b c]");
+    Value second = at(block, 1);
+    Value third = at(block, 2);
+    call(native_insert, {second, v("x")});
+    EXPECT_EQ(show(block), "[a x b c]");
+    EXPECT_EQ(show(third), "[b c]");  // positions are the cell's own; contents are shared
+    call(native_remove, {block});
+    EXPECT_EQ(show(second), "[b c]");
+    call(native_change, {third, v("z")});
+    EXPECT_EQ(show(block), "[x b z]");
+    call(native_reverse, {second});
+    EXPECT_EQ(show(block), "[x z b]");
+    Value text = v("\"hello\"");
+    Value alias = at(text, 4);
+    call(native_append, {text, v("[1 2]")});
+    EXPECT_EQ(show(alias), "\"o1 2\"");
+    call(native_clear, {at(text, 1)});
+    EXPECT_EQ(show(call(native_length_q, {alias})), "0");
+    EXPECT_EQ(show(call(native_tail_q, {alias})), "#true");
+}
