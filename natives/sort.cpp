@@ -1,8 +1,9 @@
-// sort, maximum-of and minimum-of. Sorting is a stable bottom-up merge sort over record
-// numbers (a record is one element, or `size` elements with /skip), run on a snapshot of
-// the range and written back at the end, so a comparator that raises leaves the series as
-// it was and one that edits the series cannot make the sort read outside it. Every step is
-// bounds-checked, so an inconsistent comparator gives some order, never a crash.
+// sort, maximum-of and minimum-of. Sorting is a stable bottom-up merge sort (of the cells
+// themselves, or of record numbers when /skip groups `size` elements into a record), run on
+// a snapshot of the range and written back at the end, so a comparator that raises leaves
+// the series as it was and one that edits the series cannot make the sort read outside it.
+// Every step is bounds-checked, so an inconsistent comparator gives some order, never a
+// crash.
 #include "natives/sort.h"
 
 #include <algorithm>
@@ -70,40 +71,37 @@ int element_order(const Value& a, const Value& b, const SortOrder& order) {
     return compare_values(a, b);
 }
 
-// Sorts record numbers 0..n-1 stably; `after(x, y)` says record x must follow record y.
-template <typename After>
-std::vector<int32_t> merge_sort_records(int32_t n, After after) {
-    std::vector<int32_t> records(n), merged(n);
-    for (int32_t i = 0; i < n; ++i) records[i] = i;
-    // Short runs by insertion, which keeps equal records in their order.
-    constexpr int32_t RUN = 16;
-    for (int32_t low = 0; low < n; low += RUN) {
-        int32_t high = std::min(low + RUN, n);
-        for (int32_t i = low + 1; i < high; ++i) {
-            int32_t record = records[i];
-            int32_t j = i;
-            while (j > low && after(records[j - 1], record)) {
-                records[j] = records[j - 1];
+// Sorts items[0..n) stably, using `scratch` (n items) for merging; `after(x, y)` says x must
+// follow y. Returns the array that holds the result (items or scratch).
+template <typename Item, typename After>
+Item* merge_sort(Item* items, Item* scratch, int64_t n, After after) {
+    // Short runs by insertion, which keeps equal items in their order.
+    constexpr int64_t RUN = 16;
+    for (int64_t low = 0; low < n; low += RUN) {
+        int64_t high = std::min(low + RUN, n);
+        for (int64_t i = low + 1; i < high; ++i) {
+            Item item = items[i];
+            int64_t j = i;
+            while (j > low && after(items[j - 1], item)) {
+                items[j] = items[j - 1];
                 --j;
             }
-            records[j] = record;
+            items[j] = item;
         }
     }
     for (int64_t width = RUN; width < n; width *= 2) {
         for (int64_t low = 0; low < n; low += 2 * width) {
-            int64_t middle = std::min<int64_t>(low + width, n);
-            int64_t high = std::min<int64_t>(low + 2 * width, n);
+            int64_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
             int64_t left = low, right = middle, out = low;
             while (left < middle && right < high) {
-                merged[out++] = after(records[left], records[right]) ? records[right++]
-                                                                     : records[left++];
+                scratch[out++] = after(items[left], items[right]) ? items[right++] : items[left++];
             }
-            while (left < middle) merged[out++] = records[left++];
-            while (right < high) merged[out++] = records[right++];
+            while (left < middle) scratch[out++] = items[left++];
+            while (right < high) scratch[out++] = items[right++];
         }
-        records.swap(merged);
+        std::swap(items, scratch);
     }
-    return records;
+    return items;
 }
 
 }  // namespace
@@ -145,16 +143,29 @@ void native_sort(Value& result, Value* args, int count) {
     size_t bytes = static_cast<size_t>(record_count * size) * sizeof(Value);
     auto* snapshot = static_cast<Value*>(memory_alloc(bytes));
     std::memcpy(static_cast<void*>(snapshot), target.series->cells() + start, bytes);
-    auto after = [&](int32_t x, int32_t y) {
-        int sign = element_order(snapshot[x * size + field], snapshot[y * size + field], order);
-        return order.reverse ? sign < 0 : sign > 0;
-    };
-    std::vector<int32_t> records = merge_sort_records(static_cast<int32_t>(record_count), after);
-
-    auto* sorted = static_cast<Value*>(memory_alloc(bytes));
-    for (int64_t k = 0; k < record_count; ++k) {
-        std::memcpy(static_cast<void*>(sorted + k * size), snapshot + records[k] * size,
-                    static_cast<size_t>(size) * sizeof(Value));
+    auto* buffer = static_cast<Value*>(memory_alloc(bytes));
+    const Value* sorted;
+    if (size == 1) {
+        // Single elements: sort the cells themselves, which keeps memory access sequential.
+        auto after = [&](const Value& x, const Value& y) {
+            int sign = element_order(x, y, order);
+            return order.reverse ? sign < 0 : sign > 0;
+        };
+        sorted = merge_sort(snapshot, buffer, record_count, after);
+    } else {
+        // Records: sort record numbers, then gather the records in their new order.
+        std::vector<int32_t> records(record_count), scratch(record_count);
+        for (int64_t i = 0; i < record_count; ++i) records[i] = static_cast<int32_t>(i);
+        auto after = [&](int32_t x, int32_t y) {
+            int sign = element_order(snapshot[x * size + field], snapshot[y * size + field], order);
+            return order.reverse ? sign < 0 : sign > 0;
+        };
+        const int32_t* order_of = merge_sort(records.data(), scratch.data(), record_count, after);
+        for (int64_t k = 0; k < record_count; ++k) {
+            std::memcpy(static_cast<void*>(buffer + k * size), snapshot + order_of[k] * size,
+                        static_cast<size_t>(size) * sizeof(Value));
+        }
+        sorted = buffer;
     }
     int64_t room = std::clamp<int64_t>(target.series->length - start, 0, record_count * size);
     std::memcpy(static_cast<void*>(target.series->cells() + start), sorted,
