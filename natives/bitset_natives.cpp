@@ -26,9 +26,7 @@ void set_range(const Value& bitset, int low, int high) {
 // Adds the bits one element of a charset spec stands for.
 void add_charset_element(const Value& bitset, const Value& element) {
     switch (element.type) {
-        case TypeCode::Char:
-            bitset_set(bitset, element.character);
-            break;
+        case TypeCode::Char: bitset_set(bitset, element.character); break;
         case TypeCode::String: {
             const Series* text = element.series;
             for (int64_t i = series_value_index(element); i < text->length; ++i) {
@@ -42,10 +40,10 @@ void add_charset_element(const Value& bitset, const Value& element) {
             }
             break;
         case TypeCode::Bitset:
-            for (int i = 0; i < BITSET_BYTES; ++i) bitset.series->bytes()[i] |= bitset_byte(element, i);
+            for (int i = 0; i < BITSET_BYTES; ++i)
+                bitset.series->bytes()[i] |= bitset_byte(element, i);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

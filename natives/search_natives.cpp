@@ -144,8 +144,9 @@ int64_t find_in_bytes(const Value& series, const Value& value, int64_t index, in
     }
     // Forward searches take a string! or char! in text, nothing in a binary; backward
     // searches also take a binary! (and an integer!'s low byte) in either.
-    bool usable = options.reverse || (series.type != TypeCode::Binary &&
-                                      (value.type == TypeCode::String || value.type == TypeCode::Char));
+    bool usable =
+        options.reverse || (series.type != TypeCode::Binary &&
+                            (value.type == TypeCode::String || value.type == TypeCode::Char));
     const uint8_t* pattern = nullptr;
     int64_t pattern_length = 0;
     if (!usable || !byte_pattern(value, pattern, pattern_length)) return NO_MATCH;
@@ -195,8 +196,8 @@ FindOptions read_find_options(const Value* args, int count, int slots) {
     options.last = refinement_set(args, count, FIND_LAST);
     options.reverse = refinement_set(args, count, FIND_REVERSE);
     if (refinement_set(args, count, FIND_PART)) {
-        options.part = part_range_count(args[FIND_SERIES], arg_at(args, count, FIND_RANGE),
-                                        INT64_MAX);
+        options.part =
+            part_range_count(args[FIND_SERIES], arg_at(args, count, FIND_RANGE), INT64_MAX);
     }
     return options;
 }
@@ -223,8 +224,8 @@ void native_select(Value& result, Value* args, int count) {
     const Value& series = arg_at(args, count, FIND_SERIES);
     const Value& value = arg_at(args, count, FIND_VALUE);
     if (series.type == TypeCode::Object) {
-        Value* field = is_word_kind(value.type) ? context_find(series.context, value.word.symbol)
-                                                : nullptr;
+        Value* field =
+            is_word_kind(value.type) ? context_find(series.context, value.word.symbol) : nullptr;
         result = field ? *field : make_none();
         return;
     }
@@ -254,8 +255,8 @@ void native_replace(Value& result, Value* args, int count) {
     Value block = make_block(series.series->length);
     for (int64_t i = 0; i < series.series->length; ++i) {
         const Value& element = series.series->cells()[i];
-        series_append_cell(block.series, values_equal(element, search, false) ? replacement
-                                                                              : element);
+        series_append_cell(block.series,
+                           values_equal(element, search, false) ? replacement : element);
     }
     result = block;
 }

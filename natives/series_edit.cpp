@@ -53,8 +53,8 @@ CellRun cell_group(const Value& value, bool only) {
 // `times` copies of a group in fresh scanned memory (also detaches it from the target).
 const Value* repeat_cells(CellRun group, int64_t times) {
     int64_t total = group.length * times;
-    auto* cells = static_cast<Value*>(memory_alloc(static_cast<size_t>(std::max<int64_t>(total, 1)) *
-                                                   sizeof(Value)));
+    auto* cells = static_cast<Value*>(
+        memory_alloc(static_cast<size_t>(std::max<int64_t>(total, 1)) * sizeof(Value)));
     for (int64_t t = 0; t < times; ++t) {
         std::memcpy(static_cast<void*>(cells + t * group.length), group.cells,
                     static_cast<size_t>(group.length) * sizeof(Value));
@@ -64,7 +64,8 @@ const Value* repeat_cells(CellRun group, int64_t times) {
 
 const uint8_t* repeat_bytes(ByteRun run, int64_t times) {
     int64_t total = run.length * times;
-    auto* bytes = static_cast<uint8_t*>(memory_alloc_bytes(static_cast<size_t>(std::max<int64_t>(total, 1))));
+    auto* bytes =
+        static_cast<uint8_t*>(memory_alloc_bytes(static_cast<size_t>(std::max<int64_t>(total, 1))));
     for (int64_t t = 0; t < times; ++t) {
         std::memcpy(bytes + t * run.length, run.bytes, static_cast<size_t>(run.length));
     }
@@ -214,9 +215,8 @@ void native_remove(Value& result, Value* args, int count) {
     const Value& target = arg_at(args, count, 0);
     result = target;
     if (!is_editable_series(target.type)) return;
-    int64_t removal = refinement_set(args, count, 1)
-                          ? part_range_count(target, arg_at(args, count, 2), 1)
-                          : 1;
+    int64_t removal =
+        refinement_set(args, count, 1) ? part_range_count(target, arg_at(args, count, 2), 1) : 1;
     int64_t at = series_value_index(target);
     series_remove(target.series, at, removal);
     result = series_value_at(target, at);

@@ -8,9 +8,7 @@
 
 #include "load/mold.h"
 
-bool is_series_type(TypeCode type) {
-    return is_positioned_series(type) || type == TypeCode::Image;
-}
+bool is_series_type(TypeCode type) { return is_positioned_series(type) || type == TypeCode::Image; }
 
 int64_t series_value_length(const Value& value) {
     if (value.type == TypeCode::Image) {
@@ -25,7 +23,8 @@ int64_t series_value_index(const Value& value) {
 
 Value series_value_at(const Value& value, int64_t index) {
     Value moved = value;
-    moved.position = static_cast<int32_t>(std::clamp<int64_t>(index, 0, series_value_length(value)));
+    moved.position =
+        static_cast<int32_t>(std::clamp<int64_t>(index, 0, series_value_length(value)));
     return moved;
 }
 

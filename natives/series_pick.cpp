@@ -69,9 +69,8 @@ Value object_words(const Value& object) {
 Value object_values(const Value& object) {
     Value block = make_block();
     series_append_cell(block.series, object);
-    for_each_field(object.context, [&](Symbol*, const Value& value) {
-        series_append_cell(block.series, value);
-    });
+    for_each_field(object.context,
+                   [&](Symbol*, const Value& value) { series_append_cell(block.series, value); });
     return block;
 }
 
@@ -98,7 +97,8 @@ Value time_component(const Value& value, int n) {
     int64_t seconds = value.time.seconds;
     if (n == 1) return make_integer(seconds / 3600);
     if (n == 2) return make_integer(seconds % 3600 / 60);
-    if (n == 3) return make_decimal(static_cast<double>(seconds % 60) + value.time.nanoseconds / 1e9);
+    if (n == 3)
+        return make_decimal(static_cast<double>(seconds % 60) + value.time.nanoseconds / 1e9);
     return make_none();
 }
 
@@ -109,15 +109,15 @@ bool scalar_component(const Value& value, int64_t n, Value& out) {
             out = n >= 1 && n <= value.tuple_count ? make_integer(value.tuple[n - 1]) : make_none();
             return true;
         case TypeCode::Pair:
-            out = n == 1 ? make_integer(value.pair.x)
-                         : n == 2 ? make_integer(value.pair.y) : make_none();
+            out = n == 1   ? make_integer(value.pair.x)
+                  : n == 2 ? make_integer(value.pair.y)
+                           : make_none();
             return true;
         case TypeCode::Time:
         case TypeCode::Date:
             out = n >= 1 && n <= 3 ? time_component(value, static_cast<int>(n)) : make_none();
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -144,8 +144,7 @@ Value nth_of(const Value& value, int n) {
     Value component;
     if (scalar_component(value, n, component)) return component;
     switch (value.type) {
-        case TypeCode::Image:
-            return image_pixel(value, series_value_index(value) + n - 1);
+        case TypeCode::Image: return image_pixel(value, series_value_index(value) + n - 1);
         case TypeCode::Object:
             if (n == 2) return object_values(value);
             if (n == 3) return object_pairs(value);
@@ -158,8 +157,7 @@ Value nth_of(const Value& value, int n) {
             if (n == 2) return value.callable->body;
             if (n == 3) return value.callable->spec;
             return make_none();
-        default:
-            return make_none();
+        default: return make_none();
     }
 }
 
@@ -265,9 +263,7 @@ void native_poke(Value& result, Value* args, int count) {
         case TypeCode::Pair:
         case TypeCode::Tuple:
         case TypeCode::Time:
-        case TypeCode::Date:
-            result = pick_of(value, index);
-            return;
+        case TypeCode::Date: result = pick_of(value, index); return;
         default:
             if (!is_text_kind(value.type)) break;
             if (n < 1 || n > series_value_remaining(value)) break;

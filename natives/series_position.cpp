@@ -39,8 +39,8 @@ void native_head(Value& result, Value* args, int count) {
 
 void native_tail(Value& result, Value* args, int count) {
     const Value& series = arg_at(args, count, 0);
-    result = is_series_type(series.type) ? series_value_at(series, series_value_length(series))
-                                         : series;
+    result =
+        is_series_type(series.type) ? series_value_at(series, series_value_length(series)) : series;
 }
 
 void native_next(Value& result, Value* args, int count) {

@@ -42,8 +42,7 @@ constexpr int64_t HASH_ELEMENTS = 8;
 uint64_t hash_at_depth(const Value& value, Membership membership, int depth) {
     uint64_t type = static_cast<uint64_t>(value.type);
     switch (value.type) {
-        case TypeCode::Integer:
-            return mix(NUMBER_TAG, static_cast<uint64_t>(value.integer));
+        case TypeCode::Integer: return mix(NUMBER_TAG, static_cast<uint64_t>(value.integer));
         case TypeCode::Decimal: {
             double d = value.decimal;
             if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
@@ -55,30 +54,25 @@ uint64_t hash_at_depth(const Value& value, Membership membership, int depth) {
         }
         case TypeCode::Char:
             return mix(type, membership == Membership::Search ? fold_case(value.character)
-                                                             : value.character);
-        case TypeCode::Logic:
-            return mix(type, value.logic ? 1 : 0);
+                                                              : value.character);
+        case TypeCode::Logic: return mix(type, value.logic ? 1 : 0);
         case TypeCode::Tuple:
             return hash_bytes(mix(type, value.tuple_count), value.tuple,
                               std::min<int>(value.tuple_count, 10), false);
         case TypeCode::Pair:
             return mix(mix(type, static_cast<uint64_t>(value.pair.x)),
                        static_cast<uint64_t>(value.pair.y));
-        case TypeCode::Money:
-            return mix(type, static_cast<uint64_t>(value.money));
+        case TypeCode::Money: return mix(type, static_cast<uint64_t>(value.money));
         case TypeCode::Time:
             return mix(mix(type, static_cast<uint64_t>(value.time.seconds)),
                        static_cast<uint64_t>(value.time.nanoseconds));
         case TypeCode::Date:
             return mix(type, static_cast<uint64_t>(value.day * 86400 + value.time.seconds -
                                                    60 * int64_t{value.time.zone}));
-        case TypeCode::Datatype:
-            return mix(type, static_cast<uint64_t>(value.datatype));
+        case TypeCode::Datatype: return mix(type, static_cast<uint64_t>(value.datatype));
         case TypeCode::None:
-        case TypeCode::Unset:
-            return type;
-        default:
-            break;
+        case TypeCode::Unset: return type;
+        default: break;
     }
     if (is_word_kind(value.type)) {
         return mix(type, reinterpret_cast<uintptr_t>(value.word.symbol->folded));
@@ -86,8 +80,8 @@ uint64_t hash_at_depth(const Value& value, Membership membership, int depth) {
     if (is_byte_series_kind(value.type)) {
         bool fold = membership == Membership::Search && value.type == TypeCode::String;
         int64_t index = series_value_index(value);
-        return hash_bytes(mix(type, series_value_remaining(value)),
-                          value.series->bytes() + index, series_value_remaining(value), fold);
+        return hash_bytes(mix(type, series_value_remaining(value)), value.series->bytes() + index,
+                          series_value_remaining(value), fold);
     }
     if (value.type == TypeCode::Block || value.type == TypeCode::Paren) {
         int64_t remaining = series_value_remaining(value);
@@ -120,7 +114,8 @@ public:
     // already present is left out of the table (it would answer every query the same way;
     // its type is still noted), so runs of equal values cannot build long probe chains.
     void add(const Value& value, int32_t index, const Value* cells) {
-        if (value.type < TypeCode::Port) types_present_ |= uint64_t{1} << static_cast<int>(value.type);
+        if (value.type < TypeCode::Port)
+            types_present_ |= uint64_t{1} << static_cast<int>(value.type);
         if (!slots_.empty()) {
             uint64_t hash = value_hash(value, membership_);
             if (find_slot(hash, value, cells, Membership::Lax)) return;
@@ -160,7 +155,8 @@ private:
     };
     static constexpr size_t LINEAR_LIMIT = 16;
 
-    bool find_slot(uint64_t hash, const Value& probe, const Value* cells, Membership equality) const {
+    bool find_slot(uint64_t hash, const Value& probe, const Value* cells,
+                   Membership equality) const {
         for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
             const Slot& entry = slots_[slot];
             if (entry.index < 0) return false;
@@ -265,7 +261,8 @@ void native_unique(Value& result, Value* args, int count) {
         result = series;
         return;
     }
-    Value unique = make_block(static_cast<int32_t>(std::max<int64_t>(series_value_remaining(series), 1)));
+    Value unique =
+        make_block(static_cast<int32_t>(std::max<int64_t>(series_value_remaining(series), 1)));
     MemberSet seen(Membership::Lax);
     for (int64_t i = series_value_index(series); i < series.series->length; ++i) {
         add_if_new(unique, seen, series.series->cells()[i]);
@@ -315,7 +312,8 @@ void native_difference(Value& result, Value* args, int count) {
         const Cells& other = sets[1 - side];
         for (int64_t i = 0; i < sets[side].length; ++i) {
             const Value& element = sets[side].cells[i];
-            if (!members[1 - side].contains(element, other.cells)) add_if_new(combined, seen, element);
+            if (!members[1 - side].contains(element, other.cells))
+                add_if_new(combined, seen, element);
         }
     }
     result = combined;

@@ -123,7 +123,8 @@ void native_sort(Value& result, Value* args, int count) {
     order.all = refinement_set(args, count, SORT_ALL);
     order.reverse = refinement_set(args, count, SORT_REVERSE);
     int64_t size = 1;
-    if (refinement_set(args, count, SORT_SKIP)) size = std::max<int64_t>(integer_arg_or(args, count, SORT_SIZE, 1), 1);
+    if (refinement_set(args, count, SORT_SKIP))
+        size = std::max<int64_t>(integer_arg_or(args, count, SORT_SIZE, 1), 1);
     int64_t field = 0;
     if (refinement_set(args, count, SORT_COMPARE)) {
         const Value& comparator = arg_at(args, count, SORT_COMPARATOR);
@@ -210,5 +211,9 @@ void extreme_of(Value& result, Value* args, int count, int wanted) {
 
 }  // namespace
 
-void native_maximum_of(Value& result, Value* args, int count) { extreme_of(result, args, count, 1); }
-void native_minimum_of(Value& result, Value* args, int count) { extreme_of(result, args, count, -1); }
+void native_maximum_of(Value& result, Value* args, int count) {
+    extreme_of(result, args, count, 1);
+}
+void native_minimum_of(Value& result, Value* args, int count) {
+    extreme_of(result, args, count, -1);
+}
