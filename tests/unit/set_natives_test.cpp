@@ -15,6 +15,14 @@
 
 using namespace native_test;
 
+// The collector-stress build collects every few allocations, so building 200,000 strings
+// would take it minutes; it checks pointer hygiene on a tenth of the input.
+#ifdef DAXEL_GC_STRESS
+constexpr int LARGE_INPUT = 20000;
+#else
+constexpr int LARGE_INPUT = 200000;
+#endif
+
 namespace {
 
 Value at(Value value, int32_t position) {
@@ -192,7 +200,7 @@ TEST(SetOperations, HashedMembershipMatchesPlainScans) {
 }
 
 TEST(SetOperations, LargeInputsFinishFast) {
-    constexpr int n = 200000;
+    constexpr int n = LARGE_INPUT;
     std::mt19937 random(3);
     Value integers = make_block(n), texts = make_block(n), other = make_block(n);
     char buffer[16];

@@ -12,6 +12,14 @@
 
 using namespace native_test;
 
+// The collector-stress build collects every few allocations, so building 200,000 strings
+// would take it minutes; it checks pointer hygiene on a tenth of the input.
+#ifdef DAXEL_GC_STRESS
+constexpr int LARGE_INPUT = 20000;
+#else
+constexpr int LARGE_INPUT = 200000;
+#endif
+
 namespace {
 
 Value at(Value value, int32_t position) {
@@ -117,7 +125,7 @@ TEST(Sort, IsStableForEqualKeysAndWholeRecords) {
 }
 
 TEST(Sort, LargeBlocksSortFastAndCorrectly) {
-    constexpr int n = 200000;
+    constexpr int n = LARGE_INPUT;
     std::mt19937 random(7);
     Value integers = make_block(n);
     Value texts = make_block(n);
