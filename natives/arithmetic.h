@@ -1,9 +1,10 @@
 // The arithmetic engine: add, subtract, multiply, divide, remainder and power over every
 // scalar datatype, and the floating-to-integer conversions the numeric natives share.
 //
-// Two integers added, subtracted or multiplied take the inline path below (64-bit wrapping,
-// no overflow branch), so the evaluator's `+` costs a type test and one instruction; every
-// other mixture, and every error, goes through the out-of-line engine.
+// Two integers added, subtracted or multiplied take the inline path below (64-bit
+// wrapping, no overflow branch), so the evaluator's `+` on two integers costs two type
+// tests and one add; every other mixture, and every error, goes through the out-of-line
+// engine.
 #pragma once
 
 #include <cstdint>

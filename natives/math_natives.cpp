@@ -278,7 +278,8 @@ void native_random(Value& result, Value* args, int count) {
             break;
         case TypeCode::Tuple:
             for (int i = 0; i < v.tuple_count && i < 10; ++i)
-                if (v.tuple[i] != 0) result.tuple[i] = static_cast<uint8_t>(random_below(v.tuple[i]));
+                if (v.tuple[i] != 0)
+                    result.tuple[i] = static_cast<uint8_t>(random_below(v.tuple[i]));
             break;
         default: break;
     }

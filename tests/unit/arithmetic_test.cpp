@@ -649,7 +649,8 @@ TEST(MathNatives, RoundRefinements) {
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i) + ": " + describe(cases[i].n));
-        EXPECT_TRUE(same_cell(round_call(cases[i].n, cases[i].flags, cases[i].scale), cases[i].out));
+        const Case& c = cases[i];
+        EXPECT_TRUE(same_cell(round_call(c.n, c.flags, c.scale), c.out));
     }
     auto raised = raised_by([] { round_call(make_string("2.5"), 0); });
     ASSERT_TRUE(raised.has_value());
@@ -698,7 +699,8 @@ TEST(MathNatives, RandomLargeBoundsAndFixedCases) {
     EXPECT_TRUE(same_cell(random_of(make_integer(0)), make_integer(0)));
     EXPECT_TRUE(same_cell(random_of(make_integer(-5)), make_integer(0)));
     EXPECT_TRUE(same_cell(random_of(make_integer(MIN)), make_integer(0)));
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(same_cell(random_of(make_integer(1)), make_integer(1)));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(same_cell(random_of(make_integer(1)), make_integer(1)));
     EXPECT_TRUE(same_cell(random_of(make_decimal(1.5)), make_decimal(1.5)));
     Value text = make_string("abc");
     EXPECT_TRUE(same_cell(random_of(text), text));
