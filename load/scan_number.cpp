@@ -4,6 +4,7 @@
 // from the token start by the reader of its form. Every reading saturates instead of
 // overflowing, and floating-point text is converted locale-independently, so a window
 // system that switches the C locale cannot change what a script means.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -120,9 +121,7 @@ double parse_float(const char* begin, const char* end) {
     const char* p = begin;
     if (*p == '+') ++p;  // from_chars takes no plus sign
     double value = 0;
-    auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
-    (void)stop;
-    if (error == std::errc()) return value;
+    if (std::from_chars(p, end, value, std::chars_format::general).ec == std::errc()) return value;
     // Out of range: overflow gives infinity and underflow zero, as the C reader does.
     DecimalText parts = split_decimal_text(begin, end);
     int64_t magnitude = parts.exponent;
@@ -195,8 +194,12 @@ int32_t nanoseconds_from_digits(const char*& p) {
 }
 
 // A time: hours from the token start, then `:minutes`, `:seconds`, `.fraction` and
-// AM or PM. `after_hours` stands on the colon.
+// AM or PM. `after_hours` stands on the colon. A leading `-` negates the whole time (both
+// fields, as negating a time does), so that `-1:30`, which is how a time of minus
+// ninety minutes is written back, loads as that time again.
 Value scan_time(const char* start, const char* after_hours, const char*& cursor) {
+    bool negative = *start == '-';
+    if (is_sign(static_cast<unsigned char>(*start))) ++start;
     int64_t hours = scan_integer_text(std::string_view(start, after_hours - start));
     const char* p = after_hours + 1;
     int64_t minutes = read_digits(p);
@@ -211,7 +214,8 @@ Value scan_time(const char* start, const char* after_hours, const char*& cursor)
         const char* end = float_extent(p);
         if (end > p) {
             bool has_exponent = false;
-            for (const char* q = p; q < end; ++q) has_exponent = has_exponent || *q == 'e' || *q == 'E';
+            for (const char* q = p; q < end; ++q)
+                has_exponent = has_exponent || *q == 'e' || *q == 'E';
             if (!has_exponent) {
                 ++p;
                 nanoseconds = nanoseconds_from_digits(p);
@@ -232,10 +236,11 @@ Value scan_time(const char* start, const char* after_hours, const char*& cursor)
         if (marker == 'p' && hours < 12) hours += 12;
         p += 2;
     }
-    int64_t total = saturating_add(saturating_multiply(hours, 3600),
-                                   saturating_multiply(minutes, 60));
+    int64_t total =
+        saturating_add(saturating_multiply(hours, 3600), saturating_multiply(minutes, 60));
     total = saturating_add(saturating_add(total, seconds), carried);
     cursor = p;
+    if (negative) return make_time(-total, -nanoseconds);
     return make_time(total, nanoseconds);
 }
 
@@ -302,9 +307,9 @@ bool scan_date(const char* start, const char* after_first, const char*& cursor, 
             ++p;
             nanoseconds = nanoseconds_from_digits(p);
         }
-        seconds = saturating_add(saturating_add(saturating_multiply(hours, 3600),
-                                                saturating_multiply(minutes, 60)),
-                                 secs);
+        seconds = saturating_add(
+            saturating_add(saturating_multiply(hours, 3600), saturating_multiply(minutes, 60)),
+            secs);
     }
     int64_t zone = 0;
     if ((*p == '+' || *p == '-') && scan_is_digit(static_cast<unsigned char>(p[1]))) {
@@ -370,7 +375,8 @@ Value scan_decimal(const char* start, const char*& cursor) {
 int64_t scan_integer_text(std::string_view text) {
     size_t i = 0;
     bool negative = false;
-    if (i < text.size() && is_sign(static_cast<unsigned char>(text[i]))) negative = text[i++] == '-';
+    if (i < text.size() && is_sign(static_cast<unsigned char>(text[i])))
+        negative = text[i++] == '-';
     constexpr uint64_t LIMIT = static_cast<uint64_t>(INT64_MAX_VALUE) + 1;
     uint64_t magnitude = 0;
     for (; i < text.size() && scan_is_digit(static_cast<unsigned char>(text[i])); ++i) {
@@ -385,6 +391,18 @@ int64_t scan_integer_text(std::string_view text) {
 }
 
 bool scan_money(const char*& cursor, Value& out) {
+    if (*cursor == '-') {
+        // `-$1.25` is how a negative amount is written back, so it reads as one; the
+        // amount after `-$` carries no sign of its own.
+        const char* number = cursor + 2;
+        if (is_sign(static_cast<unsigned char>(*number))) return false;
+        const char* end = float_extent(number);
+        if (end == number) return false;
+        int64_t amount = money_from_text(number, end);
+        out = make_money(-amount);  // never the smallest int64: the text has no sign
+        cursor = end;
+        return true;
+    }
     const char* number = cursor + 1;
     const char* end = float_extent(number);
     if (end == number) return false;
@@ -426,7 +444,8 @@ bool scan_number(const char*& cursor, Value& out) {
         }
     } else if (after == 'x' || after == 'X') {
         auto starts_number = [](unsigned char c) { return scan_is_digit(c) || c == '.'; };
-        if (starts_number(next) || (is_sign(next) && starts_number(static_cast<unsigned char>(p[2])))) {
+        if (starts_number(next) ||
+            (is_sign(next) && starts_number(static_cast<unsigned char>(p[2])))) {
             out = scan_pair(start, p, cursor);
             return true;
         }
