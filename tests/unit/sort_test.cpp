@@ -37,6 +37,9 @@ struct Sort {
 
 Value flag(bool set) { return set ? make_logic(true) : make_none(); }
 
+// Slots of /compare and its comparator in sort's long layout.
+constexpr int SORT_COMPARE_FLAG = 4, SORT_COMPARATOR_SLOT = 5;
+
 Slots sort_slots(const Value& series, const Sort& s) {
     return {series,
             flag(s.case_sensitive),
@@ -170,4 +173,55 @@ TEST(ExtremeOf, ChoosesTheEarliestExtremeFromTheHead) {
     for (const Case& c : cases) {
         EXPECT_EQ(show(call(c.handler, {c.series})), c.expected) << show(c.series);
     }
+}
+
+namespace {
+
+// Comparators as natives whose handlers the call runs: `a > b`, a sign as a decimal, an
+// answer with no meaning, and one that raises.
+void greater_than(Value& result, Value* args, int) {
+    result = make_logic(compare_values(args[0], args[1]) > 0);
+}
+void difference_sign(Value& result, Value* args, int) {
+    result = make_decimal(static_cast<double>(args[1].integer - args[0].integer) / 3);
+}
+void no_answer(Value& result, Value*, int) { result = make_none(); }
+void raising(Value&, Value*, int) { raise_error("invalid-arg", "comparator"); }
+
+Value comparator(NativeHandler handler) {
+    auto* record = memory_new<Callable>();
+    record->is_native = true;
+    record->native_index = 0;
+    record->handler = handler;
+    record->arg_count = 2;
+    record->slot_count = 2;
+    Value value = make_of_type(TypeCode::Native);
+    value.callable = record;
+    return value;
+}
+
+Slots with_comparator(const Value& series, const Value& function, bool reverse = false) {
+    Slots slots = sort_slots(series, {.reverse = reverse});
+    slots[SORT_COMPARE_FLAG] = make_logic(true);
+    slots[SORT_COMPARATOR_SLOT] = function;
+    return slots;
+}
+
+}  // namespace
+
+TEST(Sort, ComparatorFunctions) {
+    Value block = v("[1 3 2]");
+    call(native_sort, with_comparator(block, comparator(greater_than)));
+    EXPECT_EQ(show(block), "[1 2 3]");  // a true answer means a sorts after b
+    call(native_sort, with_comparator(block, comparator(greater_than), true));
+    EXPECT_EQ(show(block), "[3 2 1]");
+    Value numbers = v("[1 4 2 3]");
+    call(native_sort, with_comparator(numbers, comparator(difference_sign)));
+    EXPECT_EQ(show(numbers), "[4 3 2 1]");
+    Value untouched = v("[b a c]");
+    call(native_sort, with_comparator(untouched, comparator(no_answer)));
+    EXPECT_EQ(show(untouched), "[b a c]");
+    Value kept = v("[3 1 2]");
+    EXPECT_EQ(raised_id(native_sort, with_comparator(kept, comparator(raising))), "invalid-arg");
+    EXPECT_EQ(show(kept), "[3 1 2]");  // an error in the comparator leaves the series alone
 }
