@@ -77,7 +77,10 @@ void native_at(Value& result, Value* args, int count) {
 
 void native_index_q(Value& result, Value* args, int count) {
     const Value& series = arg_at(args, count, 0);
-    result = make_integer(is_series_type(series.type) ? series_value_index(series) + 1 : 1);
+    // The cell's own position, not the clamped one: a position left past the end of a series
+    // that has since shrunk still says where it is (tail? answers true for it).
+    int64_t position = is_series_type(series.type) ? std::max<int64_t>(series.position, 0) : 0;
+    result = make_integer(position + 1);
 }
 
 void native_length_q(Value& result, Value* args, int count) {
