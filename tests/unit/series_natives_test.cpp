@@ -112,7 +112,7 @@ TEST(SeriesPosition, Questions) {
     } cases[] = {
         {"index? head", native_index_q, v("\"a\""), "1"},
         {"index? next", native_index_q, at(v("[a b c]"), 2), "3"},
-        {"index? past end", native_index_q, at(v("[a b c]"), 7), "4"},
+        {"index? past end keeps the position", native_index_q, at(v("[a b c]"), 7), "8"},
         {"index? scalar", native_index_q, v("5"), "1"},
         {"length? next", native_length_q, at(v("\"abc\""), 1), "2"},
         {"length? past end", native_length_q, at(v("\"abc\""), 5), "0"},
