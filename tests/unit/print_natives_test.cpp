@@ -93,6 +93,17 @@ TEST(Print, LargeThenSmallOutputs) {
     EXPECT_EQ(run(native_prin, make_string("")).out, "");
 }
 
+TEST(Print, LargeBlockFormsEveryElement) {
+    Value block = make_block();
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        series_append_cell(block.series, make_integer(i));
+        expected += (i ? " " : "") + std::to_string(i);
+    }
+    EXPECT_EQ(run(native_print, block).out, expected + "\n");
+    EXPECT_EQ(run(native_probe, block).out, "[" + expected + "]\n");
+}
+
 TEST(Print, ProbeMayWriteItsResultIntoTheArgumentSlot) {
     Value slot = make_string("kept");
     testing::internal::CaptureStdout();
