@@ -98,7 +98,8 @@ TEST(Print, LargeBlockFormsEveryElement) {
     std::string expected;
     for (int i = 0; i < 50000; ++i) {
         series_append_cell(block.series, make_integer(i));
-        expected += (i ? " " : "") + std::to_string(i);
+        if (i) expected += ' ';
+        expected += std::to_string(i);
     }
     EXPECT_EQ(run(native_print, block).out, expected + "\n");
     EXPECT_EQ(run(native_probe, block).out, "[" + expected + "]\n");
