@@ -4,14 +4,11 @@
 
 #include <string>
 
+#include "core/context.h"
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "load/mold.h"
 #include "natives/print_natives.h"
-
-// Until the evaluator is linked into the runtime, blocks of literals reduce to themselves;
-// the tests below use only such blocks, so they hold with the real evaluator as well.
-__attribute__((weak)) Value reduce_block(const Value& value) { return value; }
 
 namespace {
 
@@ -71,6 +68,17 @@ TEST(Print, PrinWritesNoLineFeed) {
     EXPECT_EQ(result.type, T::None);
     native_prin(result, &b, 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ab");
+}
+
+TEST(Print, BlockIsReducedBeforeFormingButProbeIsNot) {
+    context_set(root_context, "print-test-word", make_string("seen"));
+    Value block = block_of({make_word(T::Word, "print-test-word"), make_integer(1)});
+    EXPECT_EQ(run(native_print, block).out, "seen 1\n");
+    EXPECT_EQ(run(native_prin, block).out, "seen 1");
+    EXPECT_EQ(run(native_probe, block).out, "[print-test-word 1]\n");
+    // A paren is not a block: formed as it stands.
+    block.type = T::Paren;
+    EXPECT_EQ(run(native_print, block).out, "(print-test-word 1)\n");
 }
 
 TEST(Print, BlockIsFormedFromItsPosition) {
