@@ -3,6 +3,7 @@
 // Most predicates answer whether the argument's type code is in a fixed set; those sets are
 // one list below, from which the handlers are generated. The two that look inside the value
 // (`op?` at a native's infix mark, `port?` at an object's `__port` field) are written out.
+// `bitset?` lives with the other bitset natives.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,6 @@ void native_port_q(Value& result, Value* args, int count);
     X(money_q, "money?", TYPE_BIT(Money))                                                         \
     X(image_q, "image?", TYPE_BIT(Image))                                                         \
     X(vector_q, "vector?", TYPE_BIT(Vector))                                                      \
-    X(bitset_q, "bitset?", TYPE_BIT(Bitset))                                                      \
     X(set_path_q, "set-path?", TYPE_BIT(SetPath))                                                 \
     X(get_path_q, "get-path?", TYPE_BIT(GetPath))                                                 \
     X(lit_path_q, "lit-path?", TYPE_BIT(LitPath))                                                 \

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "eval/callable.h"
 #include "load/mold.h"
+#include "natives/bitset_natives.h"
 #include "natives/type_natives.h"
 
 namespace {
