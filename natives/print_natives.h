@@ -2,7 +2,7 @@
 //
 // Each call builds its whole text in one text series, then hands it to standard output in
 // one write and flushes, so printing a large value costs one pass over its text. The series
-// is kept between calls while it stays small, so a loop of short prints allocates nothing.
+// is kept between calls while it stays small, so printing short texts in a loop reuses it.
 #pragma once
 
 #include "core/series.h"
