@@ -64,7 +64,7 @@ void native_clean_path(Value& result, Value* args, int count) {
     }
     std::string cleaned;
     for (std::string_view component : components) cleaned.append("/").append(component);
-    if (cleaned.empty()) cleaned = "/";
+    if (components.empty()) cleaned.push_back('/');
     result = make_text_value(TypeCode::File, cleaned);
 }
 
