@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/series.h"
@@ -36,6 +37,16 @@ constexpr int WRITE_LINES = 7;
 constexpr int WRITE_PART = 8;
 constexpr int WRITE_PART_SIZE = 9;
 
+// Open files and folders are closed however the native is left, raised errors included.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+struct FolderCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
+
 // Longest folder entry name a listing keeps.
 constexpr size_t MAX_ENTRY_NAME = 1023;
 
@@ -53,11 +64,11 @@ bool names_folder_for_listing(const char* path) {
 
 // A block of file! names, folders marked with a trailing "/"; none when it cannot be opened.
 Value list_folder(const char* path) {
-    DIR* folder = opendir(path);
+    FolderHandle folder(opendir(path));
     if (!folder) return make_none();
     Value block = make_block(16);
     std::string entry_path;
-    while (const dirent* entry = readdir(folder)) {
+    while (const dirent* entry = readdir(folder.get())) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         size_t length = strnlen(name, MAX_ENTRY_NAME);
@@ -68,7 +79,6 @@ Value list_folder(const char* path) {
         if (is_folder) shown.push_back('/');
         series_append_cell(block.series, make_text_value(TypeCode::File, shown));
     }
-    closedir(folder);
     return block;
 }
 
@@ -150,7 +160,7 @@ void native_read(Value& result, Value* args, int count) {
         raise_error("cannot-open", realpath(path, absolute) ? absolute : path);
     }
 
-    std::FILE* file = std::fopen(path, "rb");
+    FileHandle file(std::fopen(path, "rb"));
     if (!file) {
         result = make_none();
         return;
@@ -159,8 +169,9 @@ void native_read(Value& result, Value* args, int count) {
     if (refinement_set(args, count, READ_PART))
         wanted = integer_arg_or(args, count, READ_PART_SIZE, -1);
     bool binary = refinement_set(args, count, READ_BINARY);
-    Series* bytes = read_file_bytes(file, wanted, binary ? SeriesKind::Raw : SeriesKind::Text);
-    std::fclose(file);
+    Series* bytes =
+        read_file_bytes(file.get(), wanted, binary ? SeriesKind::Raw : SeriesKind::Text);
+    file.reset();
 
     if (binary) {
         result = make_series_value(TypeCode::Binary, bytes);
