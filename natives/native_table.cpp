@@ -10,6 +10,7 @@
 #include "eval/error.h"
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
+#include "io/file_natives.h"
 #include "natives/compare_natives.h"
 #include "natives/encoding_natives.h"
 #include "natives/env_natives.h"
@@ -236,19 +237,19 @@ const NativeEntry NATIVE_TABLE[] = {
     {"mold", "value", native_mold},
     {"form", "value", native_form},
     {"save", "file value", native_not_implemented},
-    {"read", "source", native_not_implemented},
-    {"write", "destination value /binary /string /direct /append", native_not_implemented},
-    {"exists?", "file", native_not_implemented},
-    {"size?", "target", native_not_implemented},
-    {"dir?", "target", native_not_implemented},
-    {"make-dir", "path /deep", native_not_implemented},
-    {"clean-path", "target", native_not_implemented},
-    {"split-path", "target", native_not_implemented},
-    {"dirize", "path", native_not_implemented},
-    {"suffix?", "path", native_not_implemented},
+    {"read", "source", native_read},
+    {"write", "destination value /binary /string /direct /append", native_write},
+    {"exists?", "file", native_exists_q},
+    {"size?", "target", native_size_q},
+    {"dir?", "target", native_dir_q},
+    {"make-dir", "path /deep", native_make_dir},
+    {"clean-path", "target", native_clean_path},
+    {"split-path", "target", native_split_path},
+    {"dirize", "path", native_dirize},
+    {"suffix?", "path", native_suffix_q},
     {"apply", "func block /only", native_apply},
-    {"rename", "old new", native_not_implemented},
-    {"delete", "target", native_not_implemented},
+    {"rename", "old new", native_rename},
+    {"delete", "target", native_delete},
     {"now", "/year /month /day /date /time /zone /weekday /yearday /precise /utc", native_not_implemented},
     {"reform", "block", native_reform},
     {"rejoin", "block", native_rejoin},
@@ -292,8 +293,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"arctangent", "value", native_arctangent},
     {"entab", "value", native_stub_return_first},
     {"detab", "value", native_stub_return_first},
-    {"to-local-file", "file", native_not_implemented},
-    {"to-daxel-file", "file", native_not_implemented},
+    {"to-local-file", "file", native_to_local_file},
+    {"to-daxel-file", "file", native_to_daxel_file},
     {"script?", "value", native_stub_return_false},
     {"input?", "value", native_stub_return_false},
     {"connected?", "value", native_stub_return_false},
