@@ -72,6 +72,12 @@ Keyword keyword_of(const Value& cell) {
 
 bool is_bar(const Value& cell) { return keyword_of(cell) == Keyword::Bar; }
 
+// Keywords followed by a rule (and, for copy and set, a word before it).
+bool keyword_takes_rule(Keyword keyword) {
+    return keyword != Keyword::End && keyword != Keyword::None && keyword != Keyword::Skip &&
+           keyword != Keyword::Bar;
+}
+
 // Nesting of the rule blocks and items being matched, across nested parse calls.
 int parse_depth = 0;
 
@@ -93,7 +99,9 @@ public:
 struct ParseAbandoned {};
 
 // Index just past the rule item starting at `index`: counts and the keywords that take a
-// rule take the item after them, `copy` and `set` also their word.
+// rule take the item after them, `copy` and `set` also their word. Used only when an item
+// ends without trying its sub-rule; otherwise the sub-rule's own end is taken, so that a
+// long chain such as `opt opt opt ...` is not walked once per link.
 int32_t rule_item_end(const Series* rules, int32_t index) {
     while (index < rules->length) {
         const Value& cell = rules->cells()[index];
@@ -122,14 +130,25 @@ bool match_block(const ParseState& state, const Value& rules, int32_t& position)
 bool match_item(const ParseState& state, Series* rules, int32_t& index, int32_t& position,
                 bool skip_blanks_first);
 
+// The helpers below match a keyword's or count's sub-rule at `rule_index` and report in
+// `item_end` where the sub-rule ended (left alone when they never tried it).
+
+// Tries the sub-rule once at `position`.
+bool match_sub_rule(const ParseState& state, Series* rules, int32_t rule_index,
+                    int32_t& position, int32_t& item_end, bool skip_blanks_first = true) {
+    int32_t index = rule_index;
+    bool matched = match_item(state, rules, index, position, skip_blanks_first);
+    item_end = index;
+    return matched;
+}
+
 // `some` (minimum 1) and `any` (minimum 0): repeat until the rule fails or stops moving.
 bool match_repeat(const ParseState& state, Series* rules, int32_t rule_index,
-                  int32_t& position, int minimum) {
+                  int32_t& position, int32_t& item_end, int minimum) {
     int matches = 0;
     for (;;) {
-        int32_t index = rule_index;
         int32_t before = position;
-        if (!match_item(state, rules, index, position, true)) break;
+        if (!match_sub_rule(state, rules, rule_index, position, item_end)) break;
         ++matches;
         if (position == before) break;
     }
@@ -138,11 +157,10 @@ bool match_repeat(const ParseState& state, Series* rules, int32_t rule_index,
 
 // `to` and `thru`: the first position from here to the end where the rule matches.
 bool match_search(const ParseState& state, Series* rules, int32_t rule_index,
-                  int32_t& position, bool thru) {
+                  int32_t& position, int32_t& item_end, bool thru) {
     for (int32_t start = position; start <= parse_input_length(state); ++start) {
-        int32_t index = rule_index;
         int32_t end = start;
-        if (match_item(state, rules, index, end, false)) {
+        if (match_sub_rule(state, rules, rule_index, end, item_end, false)) {
             position = thru ? end : start;
             return true;
         }
@@ -150,16 +168,23 @@ bool match_search(const ParseState& state, Series* rules, int32_t rule_index,
     return false;
 }
 
+// An integer count n >= 1: the item after it must match n times in a row.
+bool match_count(const ParseState& state, Series* rules, int32_t index, int64_t times,
+                 int32_t& position, int32_t& item_end) {
+    for (int64_t i = 0; i < times; ++i)
+        if (!match_sub_rule(state, rules, index + 1, position, item_end)) return false;
+    return true;
+}
+
 // `copy word rule` and `set word rule`.
 bool match_capture(const ParseState& state, Series* rules, int32_t index, int32_t& position,
-                   bool copy) {
+                   int32_t& item_end, bool copy) {
     if (!copy && !state.is_block) raise_error("invalid-arg", "set");
     if (index + 1 >= rules->length) return false;
     Value target = rules->cells()[index + 1];
     if (!is_bindable_word_kind(target.type)) return false;
-    int32_t rule_index = index + 2;
     int32_t start = position;
-    if (!match_item(state, rules, rule_index, position, true)) return false;
+    if (!match_sub_rule(state, rules, index + 2, position, item_end)) return false;
     Value captured;
     if (copy) {
         captured = parse_copy_range(state, start, position);
@@ -172,11 +197,13 @@ bool match_capture(const ParseState& state, Series* rules, int32_t index, int32_
 }
 
 // `into [rules]`: the element here is a series whose whole contents the rules must match.
-bool match_into(const ParseState& state, Series* rules, int32_t index, int32_t& position) {
+bool match_into(const ParseState& state, Series* rules, int32_t index, int32_t& position,
+                int32_t& item_end) {
     if (index + 1 >= rules->length) return false;
     Value nested_rules = rules->cells()[index + 1];
-    if (nested_rules.type != TypeCode::Block || !state.is_block) return false;
-    if (position >= parse_input_length(state)) return false;
+    if (nested_rules.type != TypeCode::Block) return false;
+    item_end = index + 2;
+    if (!state.is_block || position >= parse_input_length(state)) return false;
     Value element = state.input.series->cells()[position];
     TypeCode kind = element.type;
     if (kind != TypeCode::String && kind != TypeCode::Binary && kind != TypeCode::Block &&
@@ -211,8 +238,8 @@ bool match_word_value(const ParseState& state, const Value& word, int32_t& posit
 }
 
 bool match_keyword(const ParseState& state, Keyword keyword, Series* rules, int32_t index,
-                   int32_t& position) {
-    int32_t rule_index = index + 1;
+                   int32_t& position, int32_t& item_end) {
+    const int32_t rule_index = index + 1;
     switch (keyword) {
         case Keyword::End: return position >= parse_input_length(state);
         case Keyword::None:
@@ -221,33 +248,27 @@ bool match_keyword(const ParseState& state, Keyword keyword, Series* rules, int3
             if (position >= parse_input_length(state)) return false;
             ++position;
             return true;
-        case Keyword::Opt: match_item(state, rules, rule_index, position, true); return true;
-        case Keyword::Any: return match_repeat(state, rules, rule_index, position, 0);
-        case Keyword::Some: return match_repeat(state, rules, rule_index, position, 1);
-        case Keyword::To: return match_search(state, rules, rule_index, position, false);
-        case Keyword::Thru: return match_search(state, rules, rule_index, position, true);
-        case Keyword::Copy: return match_capture(state, rules, index, position, true);
-        case Keyword::Set: return match_capture(state, rules, index, position, false);
+        case Keyword::Opt:
+            match_sub_rule(state, rules, rule_index, position, item_end);
+            return true;
+        case Keyword::Any: return match_repeat(state, rules, rule_index, position, item_end, 0);
+        case Keyword::Some: return match_repeat(state, rules, rule_index, position, item_end, 1);
+        case Keyword::To:
+            return match_search(state, rules, rule_index, position, item_end, false);
+        case Keyword::Thru:
+            return match_search(state, rules, rule_index, position, item_end, true);
+        case Keyword::Copy: return match_capture(state, rules, index, position, item_end, true);
+        case Keyword::Set: return match_capture(state, rules, index, position, item_end, false);
         case Keyword::Not:
         case Keyword::And: {
             int32_t probe = position;
-            bool matched = match_item(state, rules, rule_index, probe, true);
+            bool matched = match_sub_rule(state, rules, rule_index, probe, item_end);
             return matched == (keyword == Keyword::And);
         }
-        case Keyword::Into: return match_into(state, rules, index, position);
+        case Keyword::Into: return match_into(state, rules, index, position, item_end);
         case Keyword::NotKeyword: break;
     }
     return false;
-}
-
-// An integer count n >= 1: the item after it must match n times in a row.
-bool match_count(const ParseState& state, Series* rules, int32_t index, int64_t times,
-                 int32_t& position) {
-    for (int64_t i = 0; i < times; ++i) {
-        int32_t rule_index = index + 1;
-        if (!match_item(state, rules, rule_index, position, true)) return false;
-    }
-    return true;
 }
 
 // Matches the rule item at `index` and moves `index` past it, matched or not. On failure
@@ -257,25 +278,28 @@ bool match_item(const ParseState& state, Series* rules, int32_t& index, int32_t&
     if (index >= rules->length) return false;
     DepthGuard depth;
     const int32_t saved_position = position;
-    int32_t next_index = rule_item_end(rules, index);
     if (skip_blanks_first) parse_skip_blanks(state, position);
     Value rule = rules->cells()[index];
+    int32_t item_end = index + 1;  // single-cell items; the helpers widen it
     bool matched;
     switch (rule.type) {
         case TypeCode::Integer:
             if (rule.integer < 1) {
                 // A count below one matches nothing and lets the next item stand alone.
-                next_index = index + 1;
                 matched = true;
             } else {
-                matched = match_count(state, rules, index, rule.integer, position);
+                item_end = -1;
+                matched = match_count(state, rules, index, rule.integer, position, item_end);
             }
             break;
         case TypeCode::Word: {
             Keyword keyword = keyword_of(rule.word.symbol);
-            matched = keyword == Keyword::NotKeyword
-                          ? match_word_value(state, rule, position)
-                          : match_keyword(state, keyword, rules, index, position);
+            if (keyword == Keyword::NotKeyword) {
+                matched = match_word_value(state, rule, position);
+            } else {
+                if (keyword_takes_rule(keyword)) item_end = -1;
+                matched = match_keyword(state, keyword, rules, index, position, item_end);
+            }
             break;
         }
         case TypeCode::LitWord:
@@ -297,7 +321,7 @@ bool match_item(const ParseState& state, Series* rules, int32_t& index, int32_t&
             matched = parse_match_terminal(state, rule, position, TerminalSource::Literal);
             break;
     }
-    index = next_index;
+    index = item_end >= 0 ? item_end : rule_item_end(rules, index);
     if (!matched) position = saved_position;
     return matched;
 }
