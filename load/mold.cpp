@@ -496,6 +496,7 @@ void mold_value(Series* out, const Value& value, MoldMode mode) {
     case TypeCode::Image: mold_image(out, value.image); break;
     case TypeCode::Library: append_literal(out, "library"); break;
     case TypeCode::Routine: append_literal(out, "routine"); break;
+    // struct! is `?` until the foreign-structure record, which its text is made from, exists.
     default: append_byte(out, '?'); break;  // op!, vector!, struct! and unknown codes
     }
 }

@@ -59,7 +59,7 @@ bool scan_tag(ScanState& state, const char*& cursor, Value& out);
 
 // ---- Numeric readers (scan_number.cpp) ----------------------------------------------------
 
-// `$` and a number; false (cursor unchanged) when no number follows the `$`.
+// `$` or `-$` and a number; false (cursor unchanged) when no number follows.
 bool scan_money(const char*& cursor, Value& out);
 // Integer, decimal, tuple, pair, time or date at the cursor; false (cursor unchanged) when
 // the token does not start a number, so it becomes a word.

@@ -195,8 +195,12 @@ int32_t nanoseconds_from_digits(const char*& p) {
 }
 
 // A time: hours from the token start, then `:minutes`, `:seconds`, `.fraction` and
-// AM or PM. `after_hours` stands on the colon.
+// AM or PM. `after_hours` stands on the colon. A leading `-` negates the whole time (both
+// fields, as negating a time does), so that `-1:30`, which is how a time of minus
+// ninety minutes is written back, loads as that time again.
 Value scan_time(const char* start, const char* after_hours, const char*& cursor) {
+    bool negative = *start == '-';
+    if (is_sign(static_cast<unsigned char>(*start))) ++start;
     int64_t hours = scan_integer_text(std::string_view(start, after_hours - start));
     const char* p = after_hours + 1;
     int64_t minutes = read_digits(p);
@@ -236,6 +240,7 @@ Value scan_time(const char* start, const char* after_hours, const char*& cursor)
                                    saturating_multiply(minutes, 60));
     total = saturating_add(saturating_add(total, seconds), carried);
     cursor = p;
+    if (negative) return make_time(-total, -nanoseconds);
     return make_time(total, nanoseconds);
 }
 
@@ -385,6 +390,18 @@ int64_t scan_integer_text(std::string_view text) {
 }
 
 bool scan_money(const char*& cursor, Value& out) {
+    if (*cursor == '-') {
+        // `-$1.25` is how a negative amount is written back, so it reads as one; the
+        // amount after `-$` carries no sign of its own.
+        const char* number = cursor + 2;
+        if (is_sign(static_cast<unsigned char>(*number))) return false;
+        const char* end = float_extent(number);
+        if (end == number) return false;
+        int64_t amount = money_from_text(number, end);
+        out = make_money(-amount);  // never the smallest int64: the text has no sign
+        cursor = end;
+        return true;
+    }
     const char* number = cursor + 1;
     const char* end = float_extent(number);
     if (end == number) return false;

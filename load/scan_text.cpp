@@ -73,6 +73,35 @@ int base64_digit(unsigned char c) {
 // C's isspace in the "C" locale, without its undefined behaviour on bytes above 127.
 bool is_c_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
+// Raw length of a quoted string's body: escapes only shrink it, so it bounds the text.
+size_t quoted_extent(const char* p) {
+    const char* q = p;
+    while (*q != 0 && *q != '"') q += (*q == '^' && q[1] != 0) ? 2 : 1;
+    return static_cast<size_t>(q - p);
+}
+
+// Raw length of a braced string's body, the same bound for the braced form.
+size_t braced_extent(const char* p) {
+    const char* q = p;
+    int64_t depth = 1;
+    for (; *q != 0; ++q) {
+        if (*q == '^' && q[1] != 0) {
+            ++q;
+        } else if (*q == '{') {
+            ++depth;
+        } else if (*q == '}' && --depth == 0) {
+            break;
+        }
+    }
+    return static_cast<size_t>(q - p);
+}
+
+// A text series with room for `bytes`, so that filling it never reallocates.
+Series* text_series_for(size_t bytes) {
+    if (bytes > static_cast<size_t>(SERIES_MAX_LENGTH)) bytes = SERIES_MAX_LENGTH;
+    return series_new(SeriesKind::Text, static_cast<int32_t>(bytes));
+}
+
 }  // namespace
 
 uint8_t scan_escape(const char*& cursor) {
@@ -105,8 +134,8 @@ uint8_t scan_escape(const char*& cursor) {
 }
 
 Value scan_quoted_string(const char*& cursor) {
-    Series* series = series_new(SeriesKind::Text, 32);
     const char* p = cursor + 1;
+    Series* series = text_series_for(quoted_extent(p));
     for (;;) {
         const char* run = p;
         while (*p != 0 && *p != '"' && *p != '^') ++p;
@@ -123,8 +152,8 @@ Value scan_quoted_string(const char*& cursor) {
 }
 
 Value scan_braced_string(const char*& cursor) {
-    Series* series = series_new(SeriesKind::Text, 32);
     const char* p = cursor + 1;
+    Series* series = text_series_for(braced_extent(p));
     int64_t depth = 1;
     for (;;) {
         const char* run = p;
@@ -266,6 +295,9 @@ bool scan_tag(ScanState& state, const char*& cursor, Value& out) {
     if (*cursor != '<') return false;
     auto next = static_cast<unsigned char>(cursor[1]);
     if (next == 0 || is_c_space(next) || next == '=' || next == '>') return false;
+    // `[a <]` is how a list ending in the word `<` is written back: a closer right after
+    // the `<` ends the word, never opens a tag.
+    if (next == ']' || next == ')') return false;
     const char* close = scan_find_angle(state, cursor + 1);
     if (!close) return false;
     out = make_text_value(TypeCode::Tag,

@@ -2,12 +2,14 @@
 //
 // Blocks nest without recursion: the lists still open are kept on an explicit stack, so a
 // text of a million `[` loads as a million nested blocks instead of exhausting the C
-// stack. The end of input is reported apart from the values read, so `#[unset]` is an
-// ordinary element and never cuts a block short.
+// stack, and their values gather in one scratch area until each list closes and is
+// allocated at its exact size. The end of input is reported apart from the values read,
+// so `#[unset]` is an ordinary element and never cuts a block short.
 #include "load/scanner.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,40 +38,79 @@ bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 // What one step at the cursor met.
 enum class ScanStep : uint8_t { Value, End, OpenBlock, OpenParen };
 
-// A block or paren still being filled, with the byte that closes it.
+// A list still being read: where its values start in the scratch area, its kind and the
+// byte that closes it (none for the top level).
 struct OpenList {
-    Series* series;
+    size_t base;
+    TypeCode kind;
     char closer;
 };
 
-// The stack of open lists: a few levels on the C stack, deeper ones in collector memory
-// (scanned, so the series stay reachable while they are filled).
-class OpenListStack {
+// The values of every list still being read, gathered in one scratch area, so that each
+// list is allocated once, at its exact size, when it closes. Small loads stay on the C
+// stack; larger ones spill to collector memory, scanned so the gathered values stay alive.
+class ListBuilder {
 public:
-    bool empty() const { return count_ == 0; }
-    OpenList& top() { return items_[count_ - 1]; }
-    void pop() { --count_; }
-    void push(OpenList list) {
-        if (count_ == capacity_) grow();
-        items_[count_++] = list;
+    ListBuilder() = default;
+    ListBuilder(const ListBuilder&) = delete;
+    ListBuilder& operator=(const ListBuilder&) = delete;
+
+    size_t depth() const { return depth_; }
+    char closer() const { return lists_[depth_ - 1].closer; }
+
+    void open(TypeCode kind, char closer) {
+        if (depth_ == list_capacity_) grow_lists();
+        lists_[depth_++] = OpenList{count_, kind, closer};
+    }
+
+    void append(const Value& value) {
+        if (count_ == capacity_) grow_values();
+        values_[count_++] = value;
+    }
+
+    // The values gathered so far for the innermost list.
+    const Value* innermost_values(size_t& count) const {
+        size_t base = lists_[depth_ - 1].base;
+        count = count_ - base;
+        return values_ + base;
+    }
+
+    // Closes the innermost list, leaving out its first `skip` values.
+    Value finish(size_t skip = 0) {
+        OpenList list = lists_[--depth_];
+        size_t count = count_ - list.base - skip;
+        Series* series = series_new(SeriesKind::Cells, static_cast<int32_t>(count));
+        series_append_cells(series, values_ + list.base + skip, count);
+        count_ = list.base;
+        return make_series_value(list.kind, series);
     }
 
 private:
-    void grow() {
+    void grow_values() {
         size_t capacity = capacity_ * 2;
-        auto items = static_cast<OpenList*>(memory_alloc(capacity * sizeof(OpenList)));
-        std::memcpy(static_cast<void*>(items), items_, count_ * sizeof(OpenList));
-        items_ = items;
+        auto values = static_cast<Value*>(memory_alloc(capacity * sizeof(Value)));
+        std::memcpy(static_cast<void*>(values), values_, count_ * sizeof(Value));
+        values_ = values;
         capacity_ = capacity;
     }
 
-    OpenList inline_[32];
-    OpenList* items_ = inline_;
-    size_t count_ = 0;
-    size_t capacity_ = 32;
-};
+    void grow_lists() {
+        size_t capacity = list_capacity_ * 2;
+        auto lists = static_cast<OpenList*>(memory_alloc_bytes(capacity * sizeof(OpenList)));
+        std::memcpy(static_cast<void*>(lists), lists_, depth_ * sizeof(OpenList));
+        lists_ = lists;
+        list_capacity_ = capacity;
+    }
 
-Value make_word_value(TypeCode kind, std::string_view text) { return make_word(kind, text); }
+    Value inline_values_[64];
+    Value* values_ = inline_values_;
+    size_t count_ = 0;
+    size_t capacity_ = 64;
+    OpenList inline_lists_[16];
+    OpenList* lists_ = inline_lists_;
+    size_t depth_ = 0;
+    size_t list_capacity_ = 16;
+};
 
 bool is_integer_segment(std::string_view text) {
     size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
@@ -115,13 +156,13 @@ Value classify_word(std::string_view text) {
         }
     };
     if (first == '\'') {
-        if (n == 1) return make_word_value(TypeCode::Word, text);
+        if (n == 1) return make_word(TypeCode::Word, text);
         prefixed(TypeCode::LitWord);
     } else if (first == ':' && !(n > 1 && text[1] == ':')) {
-        if (n == 1) return make_word_value(TypeCode::Word, text);
+        if (n == 1) return make_word(TypeCode::Word, text);
         prefixed(TypeCode::GetWord);
     } else {
-        if (n == 1) return make_word_value(TypeCode::Word, text);
+        if (n == 1) return make_word(TypeCode::Word, text);
         name = text;
         kind = TypeCode::Word;
         if (text.back() == ':') {
@@ -131,8 +172,8 @@ Value classify_word(std::string_view text) {
             unsigned char second = static_cast<unsigned char>(text[1]);
             // `/a/b` is one refinement named `a/b`, never a path.
             if (scan_is_letter(second) || second == '_')
-                return make_word_value(TypeCode::Refinement, text.substr(1));
-            return make_word_value(TypeCode::Word, text);
+                return make_word(TypeCode::Refinement, text.substr(1));
+            return make_word(TypeCode::Word, text);
         }
     }
     if (name[0] != '/' && name.find('/') != std::string_view::npos) {
@@ -142,7 +183,7 @@ Value classify_word(std::string_view text) {
                                                   : TypeCode::Path;
         return make_path(path_kind, name);
     }
-    return make_word_value(kind, name);
+    return make_word(kind, name);
 }
 
 // A word, path or refinement: the token up to the next delimiter. A stray `}` is the only
@@ -155,7 +196,7 @@ Value scan_word(const char*& cursor) {
         return make_none();
     }
     cursor = start + length;
-    return classify_word(std::string_view(start, length < WORD_TEXT_LIMIT ? length : WORD_TEXT_LIMIT));
+    return classify_word(std::string_view(start, std::min(length, WORD_TEXT_LIMIT)));
 }
 
 // Skips blanks, then reads one value or reports the end or an opening bracket.
@@ -187,59 +228,48 @@ ScanStep scan_step(ScanState& state, const char*& cursor, Value& out) {
     }
     if (scan_url_or_email(cursor, out)) return ScanStep::Value;
     if (first == '<' && scan_tag(state, cursor, out)) return ScanStep::Value;
-    if (first == '$' && scan_money(cursor, out)) return ScanStep::Value;
+    if ((first == '$' || (first == '-' && cursor[1] == '$')) && scan_money(cursor, out))
+        return ScanStep::Value;
     if (scan_number(cursor, out)) return ScanStep::Value;
     out = scan_word(cursor);
     return ScanStep::Value;
 }
 
-OpenList open_list(ScanStep step, Value& list) {
-    bool block = step == ScanStep::OpenBlock;
-    list = make_series_value(block ? TypeCode::Block : TypeCode::Paren,
-                             series_new(SeriesKind::Cells, 8));
-    return OpenList{list.series, block ? ']' : ')'};
+void open_list(ListBuilder& lists, ScanStep step) {
+    if (step == ScanStep::OpenBlock)
+        lists.open(TypeCode::Block, ']');
+    else
+        lists.open(TypeCode::Paren, ')');
 }
 
-// Opens a list inside the innermost open one.
-void push_nested(OpenListStack& open, ScanStep step) {
-    Value inner;
-    OpenList list = open_list(step, inner);
-    series_append_cell(open.top().series, inner);
-    open.push(list);
-}
-
-// Reads the contents of the block or paren whose opener `step` just consumed. Each nested
-// list is appended to its parent as soon as it opens, so every open list is reachable
-// from `outer` while it is filled.
-Value scan_list(ScanState& state, const char*& cursor, ScanStep step) {
-    Value outer;
-    OpenListStack open;
-    open.push(open_list(step, outer));
-    while (!open.empty()) {
+// Reads the contents of the block or paren whose opener `step` just consumed, with every
+// list nested in it, and returns it. Nesting is kept in `lists`, never on the C stack.
+Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanStep step) {
+    size_t outer_depth = lists.depth();
+    open_list(lists, step);
+    for (;;) {
         skip_blanks(cursor);
-        if (*cursor == open.top().closer) {
-            ++cursor;
-            open.pop();
-            continue;
-        }
         Value value;
-        switch (scan_step(state, cursor, value)) {
-            case ScanStep::Value: series_append_cell(open.top().series, value); break;
-            case ScanStep::End:
-                // The other kind of closer (or the end of text) ends this list; a matching
-                // closer right after it is taken too.
-                if (*cursor == open.top().closer) ++cursor;
-                open.pop();
-                break;
-            case ScanStep::OpenBlock:
-                push_nested(open, ScanStep::OpenBlock);
-                break;
-            case ScanStep::OpenParen:
-                push_nested(open, ScanStep::OpenParen);
-                break;
+        ScanStep next;
+        if (*cursor == lists.closer()) {
+            ++cursor;
+            next = ScanStep::End;
+        } else {
+            next = scan_step(state, cursor, value);
+            // The other kind of closer (or the end of text) ends this list; a matching
+            // closer right after it is taken too.
+            if (next == ScanStep::End && *cursor == lists.closer()) ++cursor;
+        }
+        if (next == ScanStep::Value) {
+            lists.append(value);
+        } else if (next == ScanStep::End) {
+            Value list = lists.finish();
+            if (lists.depth() == outer_depth) return list;
+            lists.append(list);
+        } else {
+            open_list(lists, next);
         }
     }
-    return outer;
 }
 
 }  // namespace
@@ -295,7 +325,10 @@ bool scan_next(const char*& cursor, Value& out) {
     ScanState state;
     ScanStep step = scan_step(state, cursor, out);
     if (step == ScanStep::End) return false;
-    if (step != ScanStep::Value) out = scan_list(state, cursor, step);
+    if (step != ScanStep::Value) {
+        ListBuilder lists;
+        out = scan_list(state, cursor, lists, step);
+    }
     return true;
 }
 
@@ -306,7 +339,8 @@ Value scan_value(const char*& cursor) {
 
 Value load_text(const char* text, Value* header) {
     if (header) *header = make_none();
-    Value block = make_block(8);
+    ListBuilder lists;
+    lists.open(TypeCode::Block, 0);
     if (text) {
         ScanState state;
         const char* cursor = text;
@@ -314,21 +348,22 @@ Value load_text(const char* text, Value* header) {
             Value value;
             ScanStep step = scan_step(state, cursor, value);
             if (step == ScanStep::End) break;  // the end of text, or a stray closer
-            if (step != ScanStep::Value) value = scan_list(state, cursor, step);
-            series_append_cell(block.series, value);
+            if (step != ScanStep::Value) value = scan_list(state, cursor, lists, step);
+            lists.append(value);
         }
     }
-    Series* series = block.series;
-    series->loaded = true;
+    // A leading `daxel [...]` is the header, not part of the script.
     static Symbol* const header_word = intern_symbol("daxel");
-    if (series->length >= 2) {
-        const Value* cells = series->cells();
-        if (cells[0].type == TypeCode::Word && same_word(cells[0].word.symbol, header_word) &&
-            cells[1].type == TypeCode::Block) {
-            if (header) *header = cells[1];
-            series_remove(series, 0, 2);
-        }
+    size_t count;
+    const Value* values = lists.innermost_values(count);
+    size_t skip = 0;
+    if (count >= 2 && values[0].type == TypeCode::Word &&
+        same_word(values[0].word.symbol, header_word) && values[1].type == TypeCode::Block) {
+        if (header) *header = values[1];
+        skip = 2;
     }
+    Value block = lists.finish(skip);
+    block.series->loaded = true;
     return block;
 }
 

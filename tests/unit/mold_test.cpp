@@ -1,5 +1,6 @@
 // Mold and form: the text of every datatype, containers with their indentation and cycles,
-// the binary-base option, and the mold, form and joining natives.
+// the binary-base option, the mold, form and joining natives, and source text loaded by the
+// scanner and molded back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "load/mold.h"
+#include "load/scanner.h"
 #include "natives/mold_natives.h"
 
 namespace {
@@ -692,4 +694,98 @@ TEST(MoldNatives, ResultMayShareTheArgumentCell) {
     Value join_args[1] = {block_of({make_string("x"), make_integer(1)})};
     native_reform(join_args[0], join_args, 1);
     EXPECT_EQ(text_of(join_args[0].series), "x 1");
+}
+
+// ---- Source text through the scanner and back ---------------------------------------------
+
+namespace {
+
+// The molded text of the one value that `source` loads to.
+std::string mold_loaded_value(const char* source) {
+    Value block = load_text(source);
+    if (block.series->length != 1) return "<" + std::to_string(block.series->length) + " values>";
+    return mold(block.series->cells()[0]);
+}
+
+}  // namespace
+
+TEST(MoldLoaded, SourceTextMoldsToItsCanonicalForm) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"\"abc\"", "\"abc\""},
+        {"{a\"b}", "{a\"b}"},
+        {"\"a^/b\"", "\"a^/b\""},
+        {"\"tab^-x\"", "\"tab^-x\""},
+        {"\"^^\"", "\"^^\""},
+        {"{a\nb\nc\nd}", "{a\nb\nc\nd}"},
+        {"{a{b}c}", "\"a{b}c\""},  // short and without quotes: quoted
+        {"{x\"^{y}", "{x\"^{y}"},
+        {"#\"a\"", "#\"a\""},
+        {"#\"^\"\"", "#\"^\"\""},
+        {"#\"^/\"", "#\"^/\""},
+        {"1.0", "1.0"},
+        {"0.5", "0.5"},
+        {"1e20", "1e+20"},
+        {"3", "3"},
+        {"-7", "-7"},
+        {"$1.255", "$1.25"},
+        {"$-0.5", "-$0.50"},
+        {"1.2.3", "1.2.3"},
+        {"10x-3", "10x-3"},
+        {"0:00", "0:00"},
+        {"1:30", "1:30"},
+        {"1:30:05", "1:30:05"},
+        {"0:0:1.25", "0:00:01.25"},
+        {"1-Jan-2000", "1-Jan-2000"},
+        {"1-Jan-2000/10:30", "1-Jan-2000/10:30"},
+        {"1-Jan-2000/10:30:15", "1-Jan-2000/10:30:15"},
+        {"1-Jan-2000/10:30+1:00", "1-Jan-2000/10:30+1:00"},
+        {"5-Feb-99", "5-Feb-0099"},
+        {"#{0A1B}", "#{0A1B}"},
+        {"[1 \"a\" [b]]", "[1 \"a\" [b]]"},
+        {"(1 2)", "(1 2)"},
+        {"'a/b/1", "'a/b/1"},
+        {"a/b:", "a/b:"},
+        {":a/b", ":a/b"},
+        {"%dir/a.txt", "%dir/a.txt"},
+        {"http://x.org/a", "http://x.org/a"},
+        {"a@b.c", "a@b.c"},
+        {"#abc", "#abc"},
+        {"<a b>", "<a b>"},
+        {"/only", "/only"},
+        {"'lit", "'lit"},
+        {"set:", "set:"},
+        {":get", ":get"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(mold_loaded_value(source), expected) << "source " << source;
+}
+
+TEST(MoldLoaded, TheLoadedBlockEndsWithALineBreak) {
+    EXPECT_EQ(mold(load_text("a b")), "[a b\n]");
+    EXPECT_EQ(mold(load_text("[a b]")), "[[a b]\n]");
+    EXPECT_EQ(mold(load_text("")), "[\n]");
+    EXPECT_EQ(form(load_text("a [b c]")), "a b c");
+}
+
+TEST(MoldLoaded, MoldedTextLoadsBackToTheSameText) {
+    // mold, load, mold again: the second text equals the first for every datatype whose
+    // molded form is source text.
+    const char* sources[] = {
+        "none true false 0 -12 3.5 1e-300 #\"^@\" #\"^~\" 255.0.10 4x5",
+        "\"quoted ^^ ^/ ^- text\" {braced \" and ^{ only}",
+        "{three\nline\nfeeds\n} {balanced {inner} braces with \"}",
+        "$12.34 -$0.01 0:00 1:02:03.5 100:00",
+        "1-Jan-2000 29-Feb-2000/23:59:59 31-Dec-1969/0:00-5:30 1-Jan-2000/10:30:15.25+1:00",
+        "#{} #{00FF10} %file.txt http://a.b/c?d=e me@here.org #issue <tag attr=\"v\">",
+        "[nested [blocks (and parens)] []] word set: :get 'lit /ref",
+        "a/b/c 'a/b a/1: :x/y",
+    };
+    for (const char* source : sources) {
+        std::string first = mold(load_text(source));
+        Value reloaded = load_text(first.c_str());
+        ASSERT_EQ(reloaded.series->length, 1) << "source " << source;
+        // The reloaded block is nested, so it lacks the loaded block's final line break.
+        std::string expected = first.substr(0, first.size() - 2) + "]";
+        EXPECT_EQ(mold(reloaded.series->cells()[0]), expected) << "source " << source;
+    }
 }

@@ -20,6 +20,7 @@
 #include "core/series.h"
 #include "core/symbol.h"
 #include "eval/error.h"
+#include "load/mold.h"
 #include "load/scanner.h"
 
 namespace {
@@ -354,6 +355,9 @@ TEST(Scanner, FilesUrlsEmailsAndTags) {
         {"< b>", "word < | word b>"},
         {"<a", "word <a"},
         {"<a <b", "word <a | word <b"},
+        {"[a <] b > c", "[word a, word <] | word b | word > | word c"},
+        {"(<) >", "(word <) | word >"},
+        {"[<]> x", "[word <] | word > | word x"},
         {"a < b > c", "word a | word < | word b | word > | word c"},
     });
     std::string long_file = std::string("%").append(520, 'f');
@@ -418,7 +422,13 @@ TEST(Scanner, MoneyRoundsHalfAwayFromZero) {
         {"$abc", "word $abc"},
         {"$-", "word $-"},
         {"$inf", "word $inf"},
-        {"-$5", "word -$5"},
+        // Negative amounts are written back with the sign first, so that form reads too.
+        {"-$5", "money -50000"},
+        {"-$0.50", "money -5000"},
+        {"-$-5", "word -$-5"},
+        {"-$", "word -$"},
+        {"-$x", "word -$x"},
+        {"-$1e30", "money -9223372036854775807"},
         {"$5x", "money 50000 | word x"},
     });
 }
@@ -457,7 +467,11 @@ TEST(Scanner, Times) {
         {"12:00pm", "time 43200 ns=0"},
         {"1:15pm", "time 47700 ns=0"},
         {"1:15Am", "time 4500 ns=0"},
-        {"-1:30", "time -1800 ns=0"},
+        // The sign covers the whole time, as mold writes negative times.
+        {"-1:30", "time -5400 ns=0"},
+        {"-0:30", "time -1800 ns=0"},
+        {"-0:00:01.5", "time -1 ns=-500000000"},
+        {"+1:30", "time 5400 ns=0"},
         {"10:", "time 36000 ns=0"},
         {"1::5", "time 3605 ns=0"},
         {"0:0:1.5e1", "time 6 ns=0"},
@@ -867,4 +881,220 @@ TEST(Scanner, LongHostileRunsStayLinear) {
     EXPECT_EQ(tagged.series->cells()[0].type, TypeCode::Tag);
     EXPECT_EQ(tagged.series->cells()[0].series->length, static_cast<int32_t>(angles.size() + 1));
     EXPECT_EQ(load_described("<<b>"), "tag \"<b\"");
+}
+
+// ---- Round trips through mold -------------------------------------------------------------
+
+namespace {
+
+// Each top-level value of `source` molded, joined by single spaces.
+std::string load_and_mold(const std::string& source) {
+    Value block = load_text(guarded().place(source));
+    std::string out;
+    for (int32_t i = 0; i < block.series->length; ++i) {
+        Value text = mold_to_string(block.series->cells()[i], MoldMode::Mold);
+        if (i) out += ' ';
+        out.append(text.series->text(), static_cast<size_t>(text.series->length));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Scanner, CanonicalSourceMoldsBackUnchanged) {
+    const char* sources[] = {
+        "0", "-12", "1.5", "-2.25", "1.0", "1e+20", "$1.25", "-$0.50", "$0.00",
+        "1.2.3", "1.2.3.4", "255.0.128.7.9.10.11.12.13.14", "10x20", "10x-3",
+        "0:00", "12:30", "1:30:05", "0:00:01.25", "-0:30", "-1:30", "-100:00:01",
+        "1-Jan-2000", "29-Feb-2000", "5-Feb-0099", "1-Jan-2000/10:30", "1-Jan-2000/10:30:15",
+        "1-Jan-2000/10:30+1:00", "13-Dec-2026/23:59:59.5-5:30",
+        "\"abc\"", "\"a^/b\"", "\"tab^-x\"", "\"^^\"", "{a\"b}", "{a\"{b}c}", "{a\"^{b}", "\"\"",
+        "#\"a\"", "#\"^/\"", "#\"^\"\"", "#\"^@\"", "#\"^~\"",
+        "#{0A1B}", "#{}", "%a/b.txt", "%", "http://x.com/a?b=1", "a@b.c", "#abc", "#",
+        "<b>", "<a href=x>",
+        "a", "a:", ":a", "'a", "/a", "/", "+", "<=", "a/b/1", "a/b:", ":a/b", "'a/b",
+        "[]", "[a [b (c 1)] d]", "(1 2)", "[\"a\" #{FF} 1.2.3]",
+    };
+    for (const char* source : sources) EXPECT_EQ(load_and_mold(source), source);
+}
+
+TEST(Scanner, OtherSpellingsMoldToTheCanonicalForm) {
+    const Case cases[] = {
+        {"1/jan/2000", "1-Jan-2000"},
+        {"2000-01-01", "1-Jan-2000"},
+        {"2000-01-01T10:30Z", "1-Jan-2000/10:30"},
+        {"#c0ffee", "192.255.238"},
+        {"64#{SGVsbG8=}", "#{48656C6C6F}"},
+        {"#{0a 1b}", "#{0A1B}"},
+        {"12:00AM", "0:00"},
+        {"1:15pm", "13:15"},
+        {"+5", "5"},
+        {"1.", "1.0"},
+        {"1e3", "1000.0"},
+        {"$1.255", "$1.25"},
+        {"10X2.5", "10x3"},
+        {"#[none] #[true]", "none true"},
+        {"{a^}b}", "\"a}b\""},
+        {"{a{b}c}", "\"a{b}c\""},
+        {"\"^(41)^(tab)\"", "\"A^-\""},
+        {"a//b", "a/b"},
+        {"'a/b:", "'a/b"},
+        {"daxel [x] y", "y"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(load_and_mold(c.source), c.expected) << c.source;
+}
+
+namespace {
+
+// Writes random well-formed source: every literal form, words, paths and nested lists.
+class SourceGenerator {
+public:
+    explicit SourceGenerator(uint32_t seed) : random_(seed) {}
+
+    std::string script(int values) {
+        std::string out;
+        for (int i = 0; i < values; ++i) {
+            if (i) out += pick({" ", "\n", "\t", "  ", " ; note\n"});
+            out += value(0);
+        }
+        return out;
+    }
+
+private:
+    unsigned below(unsigned n) { return static_cast<unsigned>(random_() % n); }
+    std::string number(unsigned n) { return std::to_string(below(n)); }
+    std::string two_digits(unsigned n) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02u", below(n));
+        return digits;
+    }
+    const char* pick(std::initializer_list<const char*> options) {
+        return options.begin()[below(static_cast<unsigned>(options.size()))];
+    }
+
+    std::string name() {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        static const char rest[] = "abcxyzXYZ0123456789-?!*_.~";
+        std::string out(1, letters[below(sizeof letters - 1)]);
+        for (unsigned i = below(8); i > 0; --i) out += rest[below(sizeof rest - 1)];
+        return out;
+    }
+
+    std::string text_bytes(bool for_tag) {
+        std::string out;
+        for (unsigned i = below(for_tag ? 10 : 70); i > 0; --i) {
+            auto c = static_cast<char>(1 + below(255));
+            if (c == 30) continue;  // mold writes byte 30 as `^^`, which reads as `^`
+            if (for_tag && (c == '>' || c == '^' || static_cast<unsigned char>(c) < 32 ||
+                            c == 127 || (i > 1 && out.empty() && (c == '=' || c == ' '))))
+                continue;
+            out += c;
+        }
+        return out;
+    }
+
+    // Mold leaves balanced braces unescaped, which reads back only when each `}` closes
+    // an earlier `{`.
+    static bool braces_survive_mold(const std::string& bytes) {
+        int depth = 0;
+        int opened = 0;
+        int closed = 0;
+        bool negative = false;
+        for (char c : bytes) {
+            if (c == '{') ++depth, ++opened;
+            if (c == '}') negative = negative || --depth < 0, ++closed;
+        }
+        return opened != closed || !negative;
+    }
+
+    std::string value(int depth) {
+        switch (below(depth < 3 ? 26 : 24)) {
+            case 0: return (below(2) ? "-" : "") + number(1000000);
+            case 1: return std::string(below(2) ? "-" : "") + number(1000) + "." + number(1000);
+            case 2: return number(10) + "e" + pick({"", "-", "+"}) + number(30);
+            case 3: return std::string(below(2) ? "$-" : "$") + number(100000) + "." + two_digits(100);
+            case 4: {
+                std::string out = number(256);
+                for (unsigned i = 2 + below(9); i > 0; --i) out += "." + number(256);
+                return out;
+            }
+            case 5: return (below(2) ? "-" : "") + number(1000) + "x" + (below(2) ? "-" : "") + number(1000);
+            case 6: {
+                // Mold writes a fraction only on a positive time.
+                bool negative = below(3) == 0;
+                std::string out = std::string(negative ? "-" : "") + number(200) + ":" + two_digits(60);
+                if (below(2)) out += ":" + two_digits(60);
+                if (!negative && below(2)) out += "." + std::to_string(1 + below(999));
+                return out;
+            }
+            case 7: {
+                std::string out = std::to_string(1 + below(28)) + "-" +
+                                  pick({"Jan", "feb", "MAR", "Apr", "May", "Jun", "Jul", "Aug",
+                                        "Sep", "Oct", "Nov", "Dec"}) +
+                                  "-" + std::to_string(1 + below(3000));
+                if (below(2)) {
+                    out += "/" + number(24) + ":" + two_digits(60);
+                    if (below(2)) out += ":" + two_digits(60);
+                    if (below(2)) out += std::string(below(2) ? "+" : "-") + number(14) + ":" + two_digits(60);
+                }
+                return out;
+            }
+            case 8:
+            case 9: {
+                // Any bytes: mold picks the quoted or braced form and escapes what it must.
+                std::string bytes = text_bytes(false);
+                if (!braces_survive_mold(bytes)) bytes = "braces";
+                Value text = mold_to_string(make_string(bytes), MoldMode::Mold);
+                return std::string(text.series->text(), text.series->length);
+            }
+            case 10: {
+                auto byte = static_cast<uint8_t>(below(256));
+                Value c = mold_to_string(make_char(byte == 30 ? 31 : byte), MoldMode::Mold);
+                return std::string(c.series->text(), c.series->length);
+            }
+            case 11: {
+                std::string out = "#{";
+                for (unsigned i = below(12); i > 0; --i) out += "0123456789abcdef"[below(16)];
+                return out + (out.size() % 2 ? "0}" : "}");
+            }
+            case 12: return "%" + name() + pick({"", ".txt", "/", "/x.r"});
+            case 13: return "http://" + name() + ".com/" + name();
+            case 14: return name() + "@" + name() + ".org";
+            case 15: return "#" + name() + "-" + name();  // never six hex digits alone
+            case 16: return "<" + std::string(1, "abcxyz"[below(6)]) + text_bytes(true) + ">";
+            case 17: return name() + ":";
+            case 18: return ":" + name();
+            case 19: return "'" + name();
+            case 20: return "/" + name();
+            case 21: {
+                std::string out = pick({"", ":", "'"}) + name();
+                for (unsigned i = 1 + below(3); i > 0; --i) out += "/" + (below(3) ? name() : number(100));
+                return out;
+            }
+            case 22: return pick({"+", "-", "*", "/", "<", ">", "<=", ">=", "<>", "=", "==", "?"});
+            case 23: return std::string(below(2) ? "-" : "") + "." + std::to_string(1 + below(999));
+            default: {
+                bool block = below(2);
+                std::string out = block ? "[" : "(";
+                for (unsigned i = below(5); i > 0; --i) out += value(depth + 1) + " ";
+                return out + (block ? "]" : ")");
+            }
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+}  // namespace
+
+TEST(Scanner, MoldedValuesLoadBackEqual) {
+    // Well-formed random source: its values, molded and loaded again, are the same values.
+    SourceGenerator generator(2026);
+    for (int round = 0; round < 1500; ++round) {
+        std::string source = generator.script(8);
+        std::string values = load_described(source);
+        std::string molded = load_and_mold(source);
+        ASSERT_EQ(load_described(molded), values) << "source: " << quoted(source.data(), source.size())
+                                                   << "\nmolded: " << molded;
+    }
 }
