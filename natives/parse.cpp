@@ -142,10 +142,39 @@ bool match_sub_rule(const ParseState& state, Series* rules, int32_t rule_index,
     return matched;
 }
 
+// The rule at `rule_index` when it is a char! or bitset! (written as such or through a
+// word) and the input is bytes: `some` and `any` over it run without re-reading the rule.
+bool single_byte_rule(const ParseState& state, const Series* rules, int32_t rule_index,
+                      Value& rule) {
+    if (state.is_block || rule_index >= rules->length) return false;
+    const Value& cell = rules->cells()[rule_index];
+    if (cell.type == TypeCode::Word) {
+        if (keyword_of(cell.word.symbol) != Keyword::NotKeyword) return false;
+        const Value* slot = resolve_word(cell);
+        if (!slot) return false;
+        rule = *slot;
+    } else {
+        rule = cell;
+    }
+    return rule.type == TypeCode::Char || rule.type == TypeCode::Bitset;
+}
+
 // `some` (minimum 1) and `any` (minimum 0): repeat until the rule fails or stops moving.
 bool match_repeat(const ParseState& state, Series* rules, int32_t rule_index,
                   int32_t& position, int32_t& item_end, int minimum) {
-    int matches = 0;
+    int64_t matches = 0;
+    Value byte_rule;
+    if (single_byte_rule(state, rules, rule_index, byte_rule)) {
+        item_end = rule_index + 1;
+        for (;;) {
+            int32_t at = position;
+            parse_skip_blanks(state, at);
+            if (!parse_match_terminal(state, byte_rule, at, TerminalSource::Word)) break;
+            position = at;
+            ++matches;
+        }
+        return matches >= minimum;
+    }
     for (;;) {
         int32_t before = position;
         if (!match_sub_rule(state, rules, rule_index, position, item_end)) break;
