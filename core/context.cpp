@@ -119,7 +119,10 @@ int32_t context_append(Context* context, std::string_view name, const Value& val
 
 Value* context_set(Context* context, Symbol* name, const Value& value) {
     Value* slot = context_find(context, name);
-    if (!slot) slot = &context->values[context_append(context, name, value)];
+    if (!slot) {
+        int32_t entry = context_append(context, name, value);
+        slot = &context->values[entry];
+    }
     *slot = value;
     return slot;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <gc/gc_mark.h>
 
 namespace {
 
@@ -42,10 +44,17 @@ void* memory_alloc_bytes(size_t size) {
     return block;
 }
 
+// Growing makes a new block of the same kind and copies; the old block is left to the
+// collector rather than freed explicitly (the collector's own realloc frees it at once,
+// and under collector stress that corrupted live records).
 void* memory_realloc(void* block, size_t size) {
+    if (!block) return memory_alloc(size);
     maybe_collect();
-    void* moved = GC_REALLOC(block, size);
+    size_t old_size = 0;
+    int kind = GC_get_kind_and_size(block, &old_size);
+    void* moved = GC_generic_or_special_malloc(size, kind);
     if (!moved) memory_exhausted(size);
+    std::memcpy(moved, block, old_size < size ? old_size : size);
     return moved;
 }
 

@@ -76,9 +76,19 @@ Value clone_function(const Value& function, Context* old_context, Context* new_c
 
 // Collects the arguments of `record` from `block` at `position` and calls it.
 Value collect_and_call(Callable* record, const Value& block, int32_t& position);
+// The same, with refinement spellings handed over by a path (`f/a/b`), at most 32 used.
+Value collect_and_call_refined(Callable* record, const Value& block, int32_t& position,
+                               Symbol* const* refinements, int refinement_count);
+// Most refinement spellings a path hands over to a call.
+constexpr int MAX_PATH_REFINEMENTS = 32;
 
 // Calls with ready argument slots.
 Value call_callable(Callable* record, Value* args, int count);
 
 // Value cells for callables.
 Value make_function_value(Callable* record);
+
+// Performs a foreign routine call; installed by the foreign-function layer, null until then
+// (a routine is then reported as not implemented).
+using RoutineCallHandler = Value (*)(Callable* record, Value* args, int count);
+extern RoutineCallHandler routine_call_handler;

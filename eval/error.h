@@ -34,6 +34,9 @@ struct ErrorRecord {
 // Thrown by raise_error; holds no data.
 struct RaisedError {};
 
+// Thrown by `throw` to the innermost `catch`; the value waits in that catch's record.
+struct ThrownValue {};
+
 // Number of active error handlers; raise_error ends the process when it is zero.
 extern int active_error_handlers;
 
@@ -51,3 +54,7 @@ public:
 
 // Prints "** Script error: id arg1 arg2" from the error state to standard error.
 void print_script_error();
+
+// Classifies the error state into an error! record (category, code, id, arguments) whose
+// "near" block is `near`, and clears the expected-types text.
+ErrorRecord* error_record_from_state(Series* near);

@@ -6,6 +6,7 @@
 // pending. A position is an index into the block's series, advanced past what was used.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/context.h"
@@ -35,6 +36,9 @@ struct PendingExitState {
 
 extern PendingExitState pending_exit;
 
+// Clears the pending exit and its value.
+void clear_pending_exit();
+
 // The block being evaluated and the index of the element eval_step last started on; only
 // error listings read it.
 struct CurrentBlockRecord {
@@ -43,3 +47,42 @@ struct CurrentBlockRecord {
 };
 
 extern CurrentBlockRecord current_block;
+
+// ---- Word lookup --------------------------------------------------------------------------
+// Both walk a context chain and try the word's cached entry index in each context before
+// searching it; a hit elsewhere refreshes the cache in the word cell.
+
+// The slot a word refers to: from its binding when bound, else from the current context.
+Value* eval_lookup_word(Value& word);
+// The slot found from the current context, ignoring the word's binding.
+Value* eval_lookup_current(Value& word);
+
+// ---- Paths (eval/path.cpp) ----------------------------------------------------------------
+
+// A path! read: may call a function it reaches, collecting arguments from `block`.
+Value eval_path(const Value& path, const Value& block, int32_t& position);
+// A set-path!: evaluates the next expression of `block` and stores it through the path.
+Value eval_set_path(const Value& path, const Value& block, int32_t& position);
+// A get-path!: never calls and never fails on missing data.
+Value eval_get_path(const Value& path);
+
+// Foreign struct field access, installed by the foreign-function layer; null until then.
+using StructFieldRead = Value (*)(const Value& structure, Symbol* field);
+using StructFieldWrite = void (*)(const Value& structure, Symbol* field, const Value& value);
+extern StructFieldRead struct_field_read;
+extern StructFieldWrite struct_field_write;
+
+// ---- C-stack guard ------------------------------------------------------------------------
+
+// Lowest stack address evaluation may reach before raising stack-overflow. It is measured
+// at start-up for the main thread's stack; a host that runs evaluation on a stack of its own
+// calls eval_set_stack_budget from near that stack's top.
+extern uintptr_t eval_stack_limit;
+void eval_set_stack_budget(size_t bytes);
+[[noreturn]] void eval_stack_overflow();
+
+// Raises stack-overflow when the C stack is nearly used up (deep recursion in the language).
+inline void eval_check_stack() {
+    char marker;
+    if (reinterpret_cast<uintptr_t>(&marker) < eval_stack_limit) eval_stack_overflow();
+}

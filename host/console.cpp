@@ -4,15 +4,24 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+
+#include "eval/top_level.h"
+#include "load/mold.h"
+#include "load/scanner.h"
 
 namespace {
 
 constexpr size_t LINE_BUFFER_SIZE = 8192;
 
-// Evaluating a line arrives with the loader and the evaluator; until then a line is read
-// and dropped.
-void console_handle_line(std::string_view) {}
+// Loads and evaluates one line; a result other than none or unset is echoed molded.
+void console_handle_line(const char* line) {
+    Value result = run_top_level(load_text(line));
+    if (result.type == TypeCode::None || result.type == TypeCode::Unset) return;
+    Value text = mold_to_string(result, MoldMode::Mold);
+    std::fputs("== ", stdout);
+    std::fwrite(text.series->text(), 1, text.series->length, stdout);
+    std::fputc('\n', stdout);
+}
 
 }  // namespace
 
@@ -24,6 +33,6 @@ int console_run() {
         if (!std::fgets(line, sizeof line, stdin)) return 0;
         if (line[0] == '\n' || line[0] == 0) continue;
         // A NUL byte inside the line ends the text the scanner sees.
-        console_handle_line({line, std::strlen(line)});
+        console_handle_line(line);
     }
 }

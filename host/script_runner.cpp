@@ -1,15 +1,15 @@
-// Script and --do runs. Until the loader and the evaluator exist, a script is only opened
-// (so that a missing file is reported as it will always be) and code text is not run.
+// Script and --do runs: load the text, then evaluate it under the top-level handler, so a
+// script error is reported and the program still ends normally.
 #include "host/script_runner.h"
 
-#include <cstdio>
-
-#include "eval/error.h"
+#include "eval/top_level.h"
+#include "load/scanner.h"
 
 void run_script_file(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) raise_error("cannot-open", path);
-    std::fclose(file);
+    Value header = make_none();
+    // An unopenable file raises cannot-open with no handler active: status 1.
+    Value body = load_file(path, &header);
+    run_top_level(body);
 }
 
-void run_code_text(const char*) {}
+void run_code_text(const char* code) { run_top_level(load_text(code)); }

@@ -84,13 +84,21 @@ void commit(Series* out, size_t count) {
     series_terminate(out);
 }
 
-// Writes the escaped form of one byte at `dst` and returns how many bytes it took (1 or 2).
+// The longest escape one byte can need: `^(1E)`.
+constexpr size_t MAX_ESCAPE_LENGTH = 5;
+
+// Writes the escaped form of one byte at `dst` and returns how many bytes it took (1 to 5).
 inline size_t write_escaped(uint8_t* dst, uint8_t byte) {
     switch (byte) {
     case '^': dst[0] = '^'; dst[1] = '^'; return 2;
     case '\n': dst[0] = '^'; dst[1] = '/'; return 2;
     case '\t': dst[0] = '^'; dst[1] = '-'; return 2;
     case 127: dst[0] = '^'; dst[1] = '~'; return 2;
+    case 30:
+        // Byte 30 plus 64 is `^` itself, and `^^` reads back as a caret: the hex form
+        // is the one escape that reads back as 30.
+        std::memcpy(dst, "^(1E)", 5);
+        return 5;
     default:
         if (byte < 32) {
             dst[0] = '^';
@@ -104,7 +112,7 @@ inline size_t write_escaped(uint8_t* dst, uint8_t byte) {
 
 // Appends bytes escaped as in a quoted string; with `escape_quotes` a `"` becomes `^"`.
 void append_escaped(Series* out, const uint8_t* bytes, size_t count, bool escape_quotes = false) {
-    uint8_t* dst = open_tail(out, count * 2);
+    uint8_t* dst = open_tail(out, count * MAX_ESCAPE_LENGTH);
     size_t written = 0;
     for (size_t i = 0; i < count; ++i) {
         if (escape_quotes && bytes[i] == '"') {
@@ -162,18 +170,24 @@ ByteSpan value_bytes(const Series* out, const Value& value) {
     return bytes_from(out, value.series, value.position);
 }
 
-// Quoted when short, free of `"` and of few lines; braced otherwise, where only `^` and
-// (when they do not balance) the braces are escaped.
-void mold_string(Series* out, ByteSpan text) {
-    size_t quotes = 0, line_feeds = 0, opening = 0, closing = 0;
+// True when every `}` closes an earlier `{` and none is left open: only then do the braces
+// read back as written inside a braced string. Equal counts are not enough (`}{`).
+bool braces_nest(ByteSpan text) {
+    int64_t depth = 0;
     for (size_t i = 0; i < text.length; ++i) {
-        switch (text.bytes[i]) {
-        case '"': ++quotes; break;
-        case '\n': ++line_feeds; break;
-        case '{': ++opening; break;
-        case '}': ++closing; break;
-        default: break;
-        }
+        if (text.bytes[i] == '{') ++depth;
+        if (text.bytes[i] == '}' && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// Quoted when short, free of `"` and of few lines; braced otherwise, where only `^`, NUL
+// (which would end the text) and, unless they nest, the braces are escaped.
+void mold_string(Series* out, ByteSpan text) {
+    size_t quotes = 0, line_feeds = 0;
+    for (size_t i = 0; i < text.length; ++i) {
+        if (text.bytes[i] == '"') ++quotes;
+        if (text.bytes[i] == '\n') ++line_feeds;
     }
     if (text.length <= 50 && quotes == 0 && line_feeds < 3) {
         append_byte(out, '"');
@@ -181,12 +195,17 @@ void mold_string(Series* out, ByteSpan text) {
         append_byte(out, '"');
         return;
     }
-    bool escape_braces = opening != closing;
+    bool escape_braces = !braces_nest(text);
     uint8_t* dst = open_tail(out, text.length * 2 + 2);
     size_t written = 0;
     dst[written++] = '{';
     for (size_t i = 0; i < text.length; ++i) {
         uint8_t byte = text.bytes[i];
+        if (byte == 0) {
+            dst[written++] = '^';
+            dst[written++] = '@';
+            continue;
+        }
         if (byte == '^' || (escape_braces && (byte == '{' || byte == '}'))) dst[written++] = '^';
         dst[written++] = byte;
     }
@@ -392,7 +411,7 @@ void mold_char_value(Series* out, uint8_t byte, MoldMode mode) {
 }  // namespace
 
 void mold_char(Series* out, uint8_t byte) {
-    uint8_t escaped[2];
+    uint8_t escaped[MAX_ESCAPE_LENGTH];
     append_bytes(out, escaped, write_escaped(escaped, byte));
 }
 
@@ -447,11 +466,9 @@ void mold_value(Series* out, const Value& value, MoldMode mode) {
     }
     case TypeCode::Tag: {
         ByteSpan text = value_bytes(out, value);
+        // The scanner takes a tag's bytes as they stand, so mold writes them raw too.
         append_byte(out, '<');
-        if (mold)
-            append_escaped(out, text.bytes, text.length);
-        else
-            append_bytes(out, text.bytes, text.length);
+        append_bytes(out, text.bytes, text.length);
         append_byte(out, '>');
         break;
     }

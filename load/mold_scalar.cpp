@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
+
 constexpr const char* MONTH_NAMES[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -79,18 +81,25 @@ void mold_pair(Series* out, int64_t x, int64_t y) {
 }
 
 void mold_time(Series* out, int64_t seconds, int32_t nanoseconds) {
-    uint64_t total = magnitude(seconds);
-    uint64_t hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
+    // The sign and the fields come from the exact total, since the two fields need not
+    // share a sign: the scanner negates both for `-0:00:01.5`, and arithmetic may leave
+    // the nanoseconds outside one second.
+    __int128 total = static_cast<__int128>(seconds) * NANOSECONDS_PER_SECOND + nanoseconds;
+    bool negative = total < 0;
+    auto size = static_cast<unsigned __int128>(negative ? -total : total);
+    auto whole = static_cast<uint64_t>(size / NANOSECONDS_PER_SECOND);
+    auto fraction = static_cast<int32_t>(size % NANOSECONDS_PER_SECOND);
+    uint64_t hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
     char buffer[48];
     int written;
-    if (rest != 0 || nanoseconds != 0)
+    if (rest != 0 || fraction != 0)
         written = std::snprintf(buffer, sizeof buffer, "%s%" PRIu64 ":%02" PRIu64 ":%02" PRIu64,
-                                seconds < 0 ? "-" : "", hours, minutes, rest);
+                                negative ? "-" : "", hours, minutes, rest);
     else
         written = std::snprintf(buffer, sizeof buffer, "%s%" PRIu64 ":%02" PRIu64,
-                                seconds < 0 ? "-" : "", hours, minutes);
+                                negative ? "-" : "", hours, minutes);
     append_formatted(out, buffer, written);
-    if (nanoseconds > 0) append_fraction(out, nanoseconds);
+    if (fraction > 0) append_fraction(out, fraction);
 }
 
 void mold_date(Series* out, const Value& date) {

@@ -22,7 +22,7 @@ void mold_money(Series* out, int64_t ten_thousandths);
 void mold_tuple(Series* out, const Value& tuple);
 // `x` between the two coordinates.
 void mold_pair(Series* out, int64_t x, int64_t y);
-// `h:mm`, `h:mm:ss` and a fraction without trailing zeros; `-` for negative durations.
+// `h:mm`, `h:mm:ss` and a fraction without trailing zeros; `-` when the whole time is negative.
 void mold_time(Series* out, int64_t seconds, int32_t nanoseconds);
 // `d-Mon-yyyy`, then `/h:mm[:ss[.fraction]]` and a non-zero zone when it has a time.
 void mold_date(Series* out, const Value& date);

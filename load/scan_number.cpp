@@ -4,6 +4,7 @@
 // from the token start by the reader of its form. Every reading saturates instead of
 // overflowing, and floating-point text is converted locale-independently, so a window
 // system that switches the C locale cannot change what a script means.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -120,9 +121,7 @@ double parse_float(const char* begin, const char* end) {
     const char* p = begin;
     if (*p == '+') ++p;  // from_chars takes no plus sign
     double value = 0;
-    auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
-    (void)stop;
-    if (error == std::errc()) return value;
+    if (std::from_chars(p, end, value, std::chars_format::general).ec == std::errc()) return value;
     // Out of range: overflow gives infinity and underflow zero, as the C reader does.
     DecimalText parts = split_decimal_text(begin, end);
     int64_t magnitude = parts.exponent;
@@ -215,7 +214,8 @@ Value scan_time(const char* start, const char* after_hours, const char*& cursor)
         const char* end = float_extent(p);
         if (end > p) {
             bool has_exponent = false;
-            for (const char* q = p; q < end; ++q) has_exponent = has_exponent || *q == 'e' || *q == 'E';
+            for (const char* q = p; q < end; ++q)
+                has_exponent = has_exponent || *q == 'e' || *q == 'E';
             if (!has_exponent) {
                 ++p;
                 nanoseconds = nanoseconds_from_digits(p);
@@ -236,8 +236,8 @@ Value scan_time(const char* start, const char* after_hours, const char*& cursor)
         if (marker == 'p' && hours < 12) hours += 12;
         p += 2;
     }
-    int64_t total = saturating_add(saturating_multiply(hours, 3600),
-                                   saturating_multiply(minutes, 60));
+    int64_t total =
+        saturating_add(saturating_multiply(hours, 3600), saturating_multiply(minutes, 60));
     total = saturating_add(saturating_add(total, seconds), carried);
     cursor = p;
     if (negative) return make_time(-total, -nanoseconds);
@@ -307,9 +307,9 @@ bool scan_date(const char* start, const char* after_first, const char*& cursor, 
             ++p;
             nanoseconds = nanoseconds_from_digits(p);
         }
-        seconds = saturating_add(saturating_add(saturating_multiply(hours, 3600),
-                                                saturating_multiply(minutes, 60)),
-                                 secs);
+        seconds = saturating_add(
+            saturating_add(saturating_multiply(hours, 3600), saturating_multiply(minutes, 60)),
+            secs);
     }
     int64_t zone = 0;
     if ((*p == '+' || *p == '-') && scan_is_digit(static_cast<unsigned char>(p[1]))) {
@@ -375,7 +375,8 @@ Value scan_decimal(const char* start, const char*& cursor) {
 int64_t scan_integer_text(std::string_view text) {
     size_t i = 0;
     bool negative = false;
-    if (i < text.size() && is_sign(static_cast<unsigned char>(text[i]))) negative = text[i++] == '-';
+    if (i < text.size() && is_sign(static_cast<unsigned char>(text[i])))
+        negative = text[i++] == '-';
     constexpr uint64_t LIMIT = static_cast<uint64_t>(INT64_MAX_VALUE) + 1;
     uint64_t magnitude = 0;
     for (; i < text.size() && scan_is_digit(static_cast<unsigned char>(text[i])); ++i) {
@@ -443,7 +444,8 @@ bool scan_number(const char*& cursor, Value& out) {
         }
     } else if (after == 'x' || after == 'X') {
         auto starts_number = [](unsigned char c) { return scan_is_digit(c) || c == '.'; };
-        if (starts_number(next) || (is_sign(next) && starts_number(static_cast<unsigned char>(p[2])))) {
+        if (starts_number(next) ||
+            (is_sign(next) && starts_number(static_cast<unsigned char>(p[2])))) {
             out = scan_pair(start, p, cursor);
             return true;
         }

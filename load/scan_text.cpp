@@ -17,8 +17,8 @@ struct EscapeName {
 };
 
 constexpr EscapeName ESCAPE_NAMES[] = {
-    {"null", 0},  {"back", 8},  {"tab", 9},    {"line", 10}, {"page", 12},
-    {"esc", 27},  {"del", 127}, {"space", 32}, {"cr", 13},
+    {"null", 0}, {"back", 8},  {"tab", 9},    {"line", 10}, {"page", 12},
+    {"esc", 27}, {"del", 127}, {"space", 32}, {"cr", 13},
 };
 
 bool equal_ignoring_case(std::string_view text, const char* name) {

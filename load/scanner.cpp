@@ -129,9 +129,8 @@ Value make_path(TypeCode kind, std::string_view name) {
     bool first = true;
     for (;;) {
         size_t slash = name.find('/', begin);
-        std::string_view piece = name.substr(begin, slash == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : slash - begin);
+        std::string_view piece = name.substr(
+            begin, slash == std::string_view::npos ? std::string_view::npos : slash - begin);
         if (first || !piece.empty()) series_append_cell(series, scan_path_segment(piece));
         first = false;
         if (slash == std::string_view::npos) break;
@@ -178,7 +177,7 @@ Value classify_word(std::string_view text) {
     }
     if (name[0] != '/' && name.find('/') != std::string_view::npos) {
         TypeCode path_kind = first == '\''        ? TypeCode::LitPath
-                             : first == ':'        ? TypeCode::GetPath
+                             : first == ':'       ? TypeCode::GetPath
                              : text.back() == ':' ? TypeCode::SetPath
                                                   : TypeCode::Path;
         return make_path(path_kind, name);

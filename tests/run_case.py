@@ -13,6 +13,8 @@ A case is a .dx file. Directives sit in comment lines that start with ";;":
                                 in order); everything after "expect: " counts, spaces too
     ;; expect-stderr: text      a line of standard error (repeatable); without any, standard
                                 error must be empty
+    ;; expect-python: "\x01"    an expected stdout line given as a Python string expression;
+    ;; expect-stderr-python:    likewise for standard error (for bytes no editor shows well)
     ;; status: 1                the exit status (default 0)
     ;; timeout: 20              seconds before the run counts as hung (default 10)
 
@@ -42,8 +44,9 @@ def read_directives(case_path):
                 directives["args"] = shlex.split(rest)
             elif key in ("stdin", "expect", "expect-stderr"):
                 directives[key].append(rest)
-            elif key == "stdin-python":
-                directives["stdin"].append(eval(rest, {"__builtins__": {}}))
+            elif key in ("stdin-python", "expect-python", "expect-stderr-python"):
+                target = key.replace("-python", "")
+                directives[target].append(eval(rest, {"__builtins__": {}}))
             elif key == "env":
                 name, _, value = rest.partition("=")
                 directives["env"][name] = value

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,7 +191,7 @@ TEST(Mold, Chars) {
 
 TEST(Mold, CharEscapes) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {0, "^@"},  {9, "^-"},   {10, "^/"},  {13, "^M"}, {27, "^["}, {31, "^_"},
+        {0, "^@"},  {9, "^-"},   {10, "^/"},  {13, "^M"}, {27, "^["}, {30, "^(1E)"}, {31, "^_"},
         {32, " "},  {'^', "^^"}, {'"', "\""}, {'{', "{"}, {'}', "}"}, {126, "~"},
         {127, "^~"}, {128, "\x80"}, {255, "\xff"},
     };
@@ -214,6 +216,17 @@ TEST(Mold, TimesDropZeroSecondsAndTrailingFractionZeros) {
         {"100 hours", make_time(360000, 0), "100:00", "100:00"},
         {"most negative", make_time(INT64_MIN, 0), "-2562047788015215:30:08",
          "-2562047788015215:30:08"},
+        // Negative times with a fraction: the sign and fields come from the whole value.
+        {"-1.5 seconds", make_time(-1, -500000000), "-0:00:01.5", "-0:00:01.5"},
+        {"minus half a second", make_time(0, -500000000), "-0:00:00.5", "-0:00:00.5"},
+        {"-1:00:00 and a nanosecond", make_time(-3600, -1), "-1:00:00.000000001",
+         "-1:00:00.000000001"},
+        {"fields of mixed sign", make_time(-2, 500000000), "-0:00:01.5", "-0:00:01.5"},
+        {"positive total, negative fraction", make_time(1, -500000000), "0:00:00.5",
+         "0:00:00.5"},
+        {"fraction past a second", make_time(0, 1500000000), "0:00:01.5", "0:00:01.5"},
+        {"most negative with fraction", make_time(INT64_MIN, -999999999),
+         "-2562047788015215:30:08.999999999", "-2562047788015215:30:08.999999999"},
     });
 }
 
@@ -274,6 +287,9 @@ TEST(Mold, StringsQuotedOrBracedByTheCountingRule) {
         {"braced unbalanced", make_string("a\"{b"), "{a\"^{b}", "a\"{b"},
         {"braced balanced", make_string("a\"{b}c"), "{a\"{b}c}", "a\"{b}c"},
         {"braced caret", make_string("\"^"), "{\"^^}", "\"^"},
+        // Equal counts that do not nest would end the braced text early.
+        {"braces close before they open", make_string("x\"}{"), "{x\"^}^{}", "x\"}{"},
+        {"braced NUL", make_string(std::string("\"\0", 2)), "{\"^@}", std::string("\"\0", 2)},
         {"braced raw controls", make_string("\"\t\x01"), "{\"\t\x01}", "\"\t\x01"},
         {"from the index", at(make_string("xyz"), 1), "\"yz\"", "yz"},
         {"index past tail", at(make_string("xyz"), 9), "\"\"", ""},
@@ -291,7 +307,7 @@ TEST(Mold, OtherTextKinds) {
         {"issue", make_text_value(TypeCode::Issue, "123-45"), "#123-45", "123-45"},
         {"tag", make_text_value(TypeCode::Tag, "a href=\"x\""), "<a href=\"x\">",
          "<a href=\"x\">"},
-        {"tag escapes", make_text_value(TypeCode::Tag, "a\nb^"), "<a^/b^^>", "<a\nb^>"},
+        {"tag bytes raw", make_text_value(TypeCode::Tag, "a\nb^"), "<a\nb^>", "<a\nb^>"},
         {"file from index", at(make_text_value(TypeCode::File, "abc"), 2), "%c", "c"},
     });
 }
@@ -703,7 +719,11 @@ namespace {
 // The molded text of the one value that `source` loads to.
 std::string mold_loaded_value(const char* source) {
     Value block = load_text(source);
-    if (block.series->length != 1) return "<" + std::to_string(block.series->length) + " values>";
+    if (block.series->length != 1) {
+        std::string count = "<";  // built in steps: GCC 12 misreads `"<" + to_string(...)`
+        count += std::to_string(block.series->length);
+        return count + " values>";
+    }
     return mold(block.series->cells()[0]);
 }
 
@@ -787,5 +807,213 @@ TEST(MoldLoaded, MoldedTextLoadsBackToTheSameText) {
         // The reloaded block is nested, so it lacks the loaded block's final line break.
         std::string expected = first.substr(0, first.size() - 2) + "]";
         EXPECT_EQ(mold(reloaded.series->cells()[0]), expected) << "source " << source;
+    }
+}
+
+// ---- Round trips: value, mold, load, the same value ---------------------------------------
+
+namespace {
+
+std::string bytes_of(const Value& v) {
+    const Series* s = v.series;
+    return std::string(s->text() + v.position, static_cast<size_t>(s->length - v.position));
+}
+
+// The top-level values that the molded text of `value` loads back to.
+Value reload(const Value& value) {
+    return load_text(mold_to_string(value, MoldMode::Mold).series->text());
+}
+
+// Molds `value`, loads the text and checks that it gives back one value of the same kind
+// holding the same bytes.
+void expect_text_round_trip(const Value& value, const std::string& label) {
+    Value loaded_block = reload(value);
+    ASSERT_EQ(loaded_block.series->length, 1) << label << " molded as " << mold(value);
+    const Value& back = loaded_block.series->cells()[0];
+    EXPECT_EQ(back.type, value.type) << label;
+    if (back.type == value.type) {
+        EXPECT_EQ(bytes_of(back), bytes_of(value)) << label << " molded as " << mold(value);
+    }
+}
+
+__int128 time_total(const Value& v) {
+    return static_cast<__int128>(v.time.seconds) * 1000000000 + v.time.nanoseconds;
+}
+
+Value reload_time(const Value& time) {
+    Value loaded_block = reload(time);
+    EXPECT_EQ(loaded_block.series->length, 1) << mold(time);
+    if (loaded_block.series->length != 1) return make_none();
+    return loaded_block.series->cells()[0];
+}
+
+std::string byte_label(int byte) { return "byte " + std::to_string(byte); }
+
+}  // namespace
+
+TEST(MoldRoundTrip, EveryEscapeReadsBackAsItsByte) {
+    for (int byte = 0; byte < 256; ++byte) {
+        Series* out = series_new(SeriesKind::Text, 8);
+        mold_char(out, static_cast<uint8_t>(byte));
+        const char* cursor = out->text();
+        EXPECT_EQ(scan_escape(cursor), byte) << mold(make_string(std::string(1, byte)));
+        EXPECT_EQ(cursor, out->text() + out->length) << byte_label(byte) << " not all read";
+    }
+}
+
+TEST(MoldRoundTrip, EveryByteInStringsAndChars) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string label = byte_label(byte);
+        const char c = static_cast<char>(byte);
+
+        Value loaded_block = reload(make_char(static_cast<uint8_t>(byte)));
+        ASSERT_EQ(loaded_block.series->length, 1) << label;
+        EXPECT_EQ(loaded_block.series->cells()[0].type, TypeCode::Char) << label;
+        EXPECT_EQ(loaded_block.series->cells()[0].character, byte) << label;
+
+        // Between letters, doubled, and next to every neighbour that could join an escape.
+        const std::string quoted = std::string("a") + c + "z" + c + c + "(1E)";
+        const std::string braced = "\"" + quoted;  // a quote forces the braced form
+        EXPECT_EQ(mold(make_string(braced)).front(), '{') << label;
+        expect_text_round_trip(make_string(quoted), label + " quoted");
+        expect_text_round_trip(make_string(braced), label + " braced");
+    }
+    std::string all_bytes;
+    for (int byte = 0; byte < 256; ++byte) all_bytes.push_back(static_cast<char>(byte));
+    expect_text_round_trip(make_string(all_bytes), "all bytes");
+}
+
+TEST(MoldRoundTrip, BracesInEveryOrder) {
+    // Each holds a `"`, so it is written braced; the `7` after it shows where it ended.
+    const char* texts[] = {
+        "x\"}{", "\"}{}{", "\"{}}{", "\"}}{{", "\"{{}}", "\"{}{}", "\"{", "\"}",
+        "\"}^{", "\"^{}", "\"{^}", "\"{a\nb\nc\nd}", "{\"}", "}\"{",
+    };
+    for (const char* text : texts) {
+        Value block = block_of({make_string(text), make_integer(7)});
+        Value loaded_block = reload(block);
+        ASSERT_EQ(loaded_block.series->length, 1) << text;
+        const Value& back = loaded_block.series->cells()[0];
+        ASSERT_EQ(back.type, TypeCode::Block) << text;
+        ASSERT_EQ(back.series->length, 2) << text << " molded as " << mold(block);
+        EXPECT_EQ(bytes_of(back.series->cells()[0]), text) << "molded as " << mold(block);
+        EXPECT_EQ(back.series->cells()[1].integer, 7) << text;
+    }
+    const std::string long_reversed = std::string(60, '}') + std::string(60, '{');
+    expect_text_round_trip(make_string(long_reversed), "sixty closers, then sixty openers");
+}
+
+TEST(MoldRoundTrip, TimesWithFractionsAndSigns) {
+    const std::vector<std::pair<int64_t, int32_t>> times = {
+        {0, 0},
+        {1, 500000000},
+        {-1, -500000000},
+        {0, -500000000},
+        {0, -1},
+        {-3600, -1},
+        {-5405, -250000000},
+        {-1800, 0},
+        {-59, -999999999},
+        {INT64_MAX, 999999999},
+        {-INT64_MAX, -999999999},
+    };
+    for (const auto& [seconds, nanoseconds] : times) {
+        Value time = make_time(seconds, nanoseconds);
+        Value back = reload_time(time);
+        EXPECT_EQ(back.type, TypeCode::Time) << mold(time);
+        EXPECT_EQ(back.time.seconds, seconds) << mold(time);
+        EXPECT_EQ(back.time.nanoseconds, nanoseconds) << mold(time);
+    }
+    // Fields of mixed sign, or a fraction past one second, load back as the same total.
+    const std::vector<std::pair<int64_t, int32_t>> unnormalised = {
+        {-2, 500000000}, {1, -500000000}, {0, 1500000000}, {-1, -1500000000}, {5, -2000000000},
+    };
+    for (const auto& [seconds, nanoseconds] : unnormalised) {
+        Value time = make_time(seconds, nanoseconds);
+        Value back = reload_time(time);
+        EXPECT_EQ(back.type, TypeCode::Time) << mold(time);
+        EXPECT_TRUE(time_total(back) == time_total(time)) << mold(time) << " loads as "
+                                                          << mold(back);
+    }
+}
+
+TEST(MoldRoundTrip, TagsAreWrittenAsTheScannerReadsThem) {
+    const char* tags[] = {
+        "a^b", "a^^b", "a^/b", "a\nb", "a\tb^-", "a \"x\" [y] {z} (w)", "a;b", "<b", "a=",
+        "a^(1E)", "a\x01\x1e\x7f\xff", "/p", "!-- note --",
+    };
+    for (const char* tag : tags) {
+        Value value = make_text_value(TypeCode::Tag, tag);
+        expect_text_round_trip(value, std::string("tag ") + tag);
+        // Saved and loaded again, the carets do not multiply.
+        Value twice = reload(reload(value).series->cells()[0]);
+        ASSERT_EQ(twice.series->length, 1) << tag;
+        EXPECT_EQ(bytes_of(twice.series->cells()[0]), tag);
+    }
+}
+
+TEST(MoldRoundTrip, RandomByteStringsAndChars) {
+    std::mt19937 random(20261213);
+    // Bytes that open, close or escape something, mixed with any byte at all.
+    const std::string special =
+        std::string("{}\"^\n/-(1E)@~\t\r ", 17) + std::string("\0\x1e\x7f", 3);
+    auto random_byte = [&]() -> char {
+        if (random() % 2) return special[random() % special.size()];
+        return static_cast<char>(random() % 256);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        // Lengths on both sides of the 50 bytes that decide between quotes and braces.
+        Value block = make_block();
+        std::vector<std::string> texts;
+        for (int i = 0; i < 3; ++i) {
+            std::string text;
+            for (unsigned n = random() % (i == 2 ? 200 : 60); n > 0; --n) text += random_byte();
+            texts.push_back(text);
+            series_append_cell(block.series, make_string(text));
+        }
+        auto character = static_cast<uint8_t>(random_byte());
+        series_append_cell(block.series, make_char(character));
+        series_append_cell(block.series, make_integer(round));
+
+        std::string molded = mold(block);
+        Value loaded_block = load_text(molded.c_str());
+        ASSERT_EQ(loaded_block.series->length, 1) << "molded " << molded;
+        const Series* back = loaded_block.series->cells()[0].series;
+        ASSERT_EQ(back->length, 5) << "molded " << molded;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(back->cells()[i].type, TypeCode::String) << "molded " << molded;
+            ASSERT_EQ(bytes_of(back->cells()[i]), texts[i]) << "molded " << molded;
+        }
+        ASSERT_EQ(back->cells()[3].character, character) << "molded " << molded;
+        ASSERT_EQ(back->cells()[4].integer, round) << "molded " << molded;
+    }
+}
+
+TEST(MoldRoundTrip, RandomTimes) {
+    std::mt19937_64 random(2026);
+    // Magnitudes from a second to the widest the scanner reads back.
+    const int64_t scales[] = {60, 3600, 86400, 86400LL * 366 * 100, INT64_MAX};
+    for (int round = 0; round < 5000; ++round) {
+        int64_t scale = scales[random() % std::size(scales)];
+        auto seconds = static_cast<int64_t>(random() % static_cast<uint64_t>(scale));
+        auto nanoseconds = static_cast<int32_t>(random() % 1000000000);
+        if (random() % 4 == 0) nanoseconds = 0;
+        if (random() % 2) {
+            seconds = -seconds;
+            nanoseconds = -nanoseconds;
+        }
+        Value time = make_time(seconds, nanoseconds);
+        Value back = reload_time(time);
+        ASSERT_EQ(back.type, TypeCode::Time) << mold(time);
+        ASSERT_EQ(back.time.seconds, seconds) << mold(time);
+        ASSERT_EQ(back.time.nanoseconds, nanoseconds) << mold(time);
+
+        // The same total with the fields out of step loads back as that total.
+        auto shifted = static_cast<int32_t>(random() % 3) - 1;
+        if (seconds > INT64_MIN + 1 && seconds < INT64_MAX - 1 && shifted != 0) {
+            Value skewed = make_time(seconds - shifted, nanoseconds + shifted * 1000000000);
+            Value skewed_back = reload_time(skewed);
+            ASSERT_TRUE(time_total(skewed_back) == time_total(time)) << mold(skewed);
+        }
     }
 }

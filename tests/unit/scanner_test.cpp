@@ -113,7 +113,8 @@ std::string describe(const Value& v) {
             return buffer;
         case TypeCode::Date:
             if (!(v.flags & DATE_HAS_TIME)) {
-                if (v.time.seconds || v.time.nanoseconds || v.time.zone) return "date with stray time";
+                if (v.time.seconds || v.time.nanoseconds || v.time.zone)
+                    return "date with stray time";
                 std::snprintf(buffer, sizeof buffer, "date %" PRId64, v.day);
             } else {
                 std::snprintf(buffer, sizeof buffer, "date %" PRId64 " t=%" PRId64 " ns=%d z=%d",
@@ -195,7 +196,8 @@ struct Case {
 };
 
 void check_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(load_described(c.source), c.expected) << "source: " << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(load_described(c.source), c.expected) << "source: " << c.source;
 }
 
 constexpr int64_t DAY_2000_01_01 = 10957;
@@ -232,19 +234,38 @@ TEST(Scanner, EscapesDecodeToOneByte) {
         size_t consumed;
     };
     const EscapeCase cases[] = {
-        {"a", 'a', 1},          {"^/", 10, 2},         {"^-", 9, 2},
-        {"^^", '^', 2},         {"^\"", '"', 2},        {"^{", '{', 2},
-        {"^}", '}', 2},         {"^@", 0, 2},          {"^M", 13, 2},
-        {"^_", 31, 2},          {"^a", 1, 2},          {"^z", 26, 2},
-        {"^~", 127, 2},         {"^!", '!', 2},        {"^(41)", 'A', 5},
-        {"^(141)", 0x41, 6},    {"^(tab)", 9, 6},      {"^(LINE)", 10, 7},
-        {"^(Null)", 0, 7},      {"^(back)", 8, 7},     {"^(page)", 12, 7},
-        {"^(esc)", 27, 6},      {"^(del)", 127, 6},    {"^(space)", 32, 8},
-        {"^(cr)", 13, 5},       {"^(xyz)", '(', 2},    {"^()", '(', 2},
-        {"^(41", '(', 2},       {"^(0123456789abcd)", 0xcd, 17},
+        {"a", 'a', 1},
+        {"^/", 10, 2},
+        {"^-", 9, 2},
+        {"^^", '^', 2},
+        {"^\"", '"', 2},
+        {"^{", '{', 2},
+        {"^}", '}', 2},
+        {"^@", 0, 2},
+        {"^M", 13, 2},
+        {"^_", 31, 2},
+        {"^a", 1, 2},
+        {"^z", 26, 2},
+        {"^~", 127, 2},
+        {"^!", '!', 2},
+        {"^(41)", 'A', 5},
+        {"^(141)", 0x41, 6},
+        {"^(tab)", 9, 6},
+        {"^(LINE)", 10, 7},
+        {"^(Null)", 0, 7},
+        {"^(back)", 8, 7},
+        {"^(page)", 12, 7},
+        {"^(esc)", 27, 6},
+        {"^(del)", 127, 6},
+        {"^(space)", 32, 8},
+        {"^(cr)", 13, 5},
+        {"^(xyz)", '(', 2},
+        {"^()", '(', 2},
+        {"^(41", '(', 2},
+        {"^(0123456789abcd)", 0xcd, 17},
         {"^(0123456789abcde)", '(', 2},  // fifteen bytes is too long
-        {"^", '^', 1},          // a caret at the very end stands for itself
-        {"", 0, 0},             // the end of text is never consumed
+        {"^", '^', 1},                   // a caret at the very end stands for itself
+        {"", 0, 0},                      // the end of text is never consumed
     };
     for (const EscapeCase& c : cases) {
         const char* text = guarded().place(c.text);
@@ -515,8 +536,9 @@ TEST(Scanner, Dates) {
     });
     // Absurd fields still give a date: the calendar inputs are bounded, never overflowed.
     EXPECT_EQ(load_described("99999999999999999999-99999999999-99999999999").substr(0, 5), "date ");
-    EXPECT_EQ(load_described("1-Jan-99999999999999999999/99999999999999:99+999999999999").substr(0, 5),
-              "date ");
+    EXPECT_EQ(
+        load_described("1-Jan-99999999999999999999/99999999999999:99+999999999999").substr(0, 5),
+        "date ");
 }
 
 // ---- Words, refinements and paths --------------------------------------------------------
@@ -556,7 +578,8 @@ TEST(Scanner, Words) {
     // Interning keeps the case of each spelling.
     Value block = load_text("Foo foo");
     EXPECT_NE(block.series->cells()[0].word.symbol, block.series->cells()[1].word.symbol);
-    EXPECT_TRUE(same_word(block.series->cells()[0].word.symbol, block.series->cells()[1].word.symbol));
+    EXPECT_TRUE(
+        same_word(block.series->cells()[0].word.symbol, block.series->cells()[1].word.symbol));
 }
 
 TEST(Scanner, LongWordsKeepTheirFirst510Bytes) {
@@ -849,8 +872,8 @@ TEST(Scanner, RandomBytesNeverCrash) {
         std::string text;
         for (size_t i = 0; i < length; ++i) {
             unsigned r = random() % 4;
-            char c = r < 2 ? syntax[random() % syntax.size()]
-                           : static_cast<char>(1 + random() % 255);
+            char c =
+                r < 2 ? syntax[random() % syntax.size()] : static_cast<char>(1 + random() % 255);
             text += c;
         }
         Value block = load_text(guarded().place(text));
@@ -903,17 +926,73 @@ std::string load_and_mold(const std::string& source) {
 
 TEST(Scanner, CanonicalSourceMoldsBackUnchanged) {
     const char* sources[] = {
-        "0", "-12", "1.5", "-2.25", "1.0", "1e+20", "$1.25", "-$0.50", "$0.00",
-        "1.2.3", "1.2.3.4", "255.0.128.7.9.10.11.12.13.14", "10x20", "10x-3",
-        "0:00", "12:30", "1:30:05", "0:00:01.25", "-0:30", "-1:30", "-100:00:01",
-        "1-Jan-2000", "29-Feb-2000", "5-Feb-0099", "1-Jan-2000/10:30", "1-Jan-2000/10:30:15",
-        "1-Jan-2000/10:30+1:00", "13-Dec-2026/23:59:59.5-5:30",
-        "\"abc\"", "\"a^/b\"", "\"tab^-x\"", "\"^^\"", "{a\"b}", "{a\"{b}c}", "{a\"^{b}", "\"\"",
-        "#\"a\"", "#\"^/\"", "#\"^\"\"", "#\"^@\"", "#\"^~\"",
-        "#{0A1B}", "#{}", "%a/b.txt", "%", "http://x.com/a?b=1", "a@b.c", "#abc", "#",
-        "<b>", "<a href=x>",
-        "a", "a:", ":a", "'a", "/a", "/", "+", "<=", "a/b/1", "a/b:", ":a/b", "'a/b",
-        "[]", "[a [b (c 1)] d]", "(1 2)", "[\"a\" #{FF} 1.2.3]",
+        "0",
+        "-12",
+        "1.5",
+        "-2.25",
+        "1.0",
+        "1e+20",
+        "$1.25",
+        "-$0.50",
+        "$0.00",
+        "1.2.3",
+        "1.2.3.4",
+        "255.0.128.7.9.10.11.12.13.14",
+        "10x20",
+        "10x-3",
+        "0:00",
+        "12:30",
+        "1:30:05",
+        "0:00:01.25",
+        "-0:30",
+        "-1:30",
+        "-100:00:01",
+        "1-Jan-2000",
+        "29-Feb-2000",
+        "5-Feb-0099",
+        "1-Jan-2000/10:30",
+        "1-Jan-2000/10:30:15",
+        "1-Jan-2000/10:30+1:00",
+        "13-Dec-2026/23:59:59.5-5:30",
+        "\"abc\"",
+        "\"a^/b\"",
+        "\"tab^-x\"",
+        "\"^^\"",
+        "{a\"b}",
+        "{a\"{b}c}",
+        "{a\"^{b}",
+        "\"\"",
+        "#\"a\"",
+        "#\"^/\"",
+        "#\"^\"\"",
+        "#\"^@\"",
+        "#\"^~\"",
+        "#{0A1B}",
+        "#{}",
+        "%a/b.txt",
+        "%",
+        "http://x.com/a?b=1",
+        "a@b.c",
+        "#abc",
+        "#",
+        "<b>",
+        "<a href=x>",
+        "a",
+        "a:",
+        ":a",
+        "'a",
+        "/a",
+        "/",
+        "+",
+        "<=",
+        "a/b/1",
+        "a/b:",
+        ":a/b",
+        "'a/b",
+        "[]",
+        "[a [b (c 1)] d]",
+        "(1 2)",
+        "[\"a\" #{FF} 1.2.3]",
     };
     for (const char* source : sources) EXPECT_EQ(load_and_mold(source), source);
 }
@@ -1012,17 +1091,21 @@ private:
             case 0: return (below(2) ? "-" : "") + number(1000000);
             case 1: return std::string(below(2) ? "-" : "") + number(1000) + "." + number(1000);
             case 2: return number(10) + "e" + pick({"", "-", "+"}) + number(30);
-            case 3: return std::string(below(2) ? "$-" : "$") + number(100000) + "." + two_digits(100);
+            case 3:
+                return std::string(below(2) ? "$-" : "$") + number(100000) + "." + two_digits(100);
             case 4: {
                 std::string out = number(256);
                 for (unsigned i = 2 + below(9); i > 0; --i) out += "." + number(256);
                 return out;
             }
-            case 5: return (below(2) ? "-" : "") + number(1000) + "x" + (below(2) ? "-" : "") + number(1000);
+            case 5:
+                return (below(2) ? "-" : "") + number(1000) + "x" + (below(2) ? "-" : "") +
+                       number(1000);
             case 6: {
                 // Mold writes a fraction only on a positive time.
                 bool negative = below(3) == 0;
-                std::string out = std::string(negative ? "-" : "") + number(200) + ":" + two_digits(60);
+                std::string out =
+                    std::string(negative ? "-" : "") + number(200) + ":" + two_digits(60);
                 if (below(2)) out += ":" + two_digits(60);
                 if (!negative && below(2)) out += "." + std::to_string(1 + below(999));
                 return out;
@@ -1035,7 +1118,9 @@ private:
                 if (below(2)) {
                     out += "/" + number(24) + ":" + two_digits(60);
                     if (below(2)) out += ":" + two_digits(60);
-                    if (below(2)) out += std::string(below(2) ? "+" : "-") + number(14) + ":" + two_digits(60);
+                    if (below(2))
+                        out +=
+                            std::string(below(2) ? "+" : "-") + number(14) + ":" + two_digits(60);
                 }
                 return out;
             }
@@ -1068,7 +1153,8 @@ private:
             case 20: return "/" + name();
             case 21: {
                 std::string out = pick({"", ":", "'"}) + name();
-                for (unsigned i = 1 + below(3); i > 0; --i) out += "/" + (below(3) ? name() : number(100));
+                for (unsigned i = 1 + below(3); i > 0; --i)
+                    out += "/" + (below(3) ? name() : number(100));
                 return out;
             }
             case 22: return pick({"+", "-", "*", "/", "<", ">", "<=", ">=", "<>", "=", "==", "?"});
@@ -1094,7 +1180,7 @@ TEST(Scanner, MoldedValuesLoadBackEqual) {
         std::string source = generator.script(8);
         std::string values = load_described(source);
         std::string molded = load_and_mold(source);
-        ASSERT_EQ(load_described(molded), values) << "source: " << quoted(source.data(), source.size())
-                                                   << "\nmolded: " << molded;
+        ASSERT_EQ(load_described(molded), values)
+            << "source: " << quoted(source.data(), source.size()) << "\nmolded: " << molded;
     }
 }

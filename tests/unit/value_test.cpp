@@ -19,6 +19,7 @@ TEST(Value, CopiesOfScalarsAreIndependent) {
     Value b = a;
     b.integer = 6;
     EXPECT_EQ(a.integer, 5);
+    EXPECT_EQ(b.integer, 6);
 }
 
 TEST(Value, TupleFourthComponent) {

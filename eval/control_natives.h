@@ -1,0 +1,47 @@
+// The control natives: conditionals, loops and block builders.
+//
+// Each evaluates its block arguments through the evaluator and returns one value. Loops
+// check the pending exit after every pass (a break ends the loop and is cleared, a return
+// ends it and stays pending for the enclosing call) and obey the loop limit taken from the
+// environment variable DX_LOOP_LIMIT.
+#pragma once
+
+#include <cstdint>
+
+#include "core/value.h"
+
+// The most passes any one loop makes: 0 for no limit, negative for none at all. Read from
+// DX_LOOP_LIMIT once, on first use.
+int64_t loop_limit();
+
+// Conditionals.
+void native_if(Value& result, Value* args, int count);
+void native_either(Value& result, Value* args, int count);
+void native_unless(Value& result, Value* args, int count);
+void native_any(Value& result, Value* args, int count);
+void native_all(Value& result, Value* args, int count);
+void native_case(Value& result, Value* args, int count);
+void native_switch(Value& result, Value* args, int count);
+
+// Loops.
+void native_while(Value& result, Value* args, int count);
+void native_until(Value& result, Value* args, int count);
+void native_forever(Value& result, Value* args, int count);
+void native_loop(Value& result, Value* args, int count);
+void native_repeat(Value& result, Value* args, int count);
+void native_for(Value& result, Value* args, int count);
+void native_foreach(Value& result, Value* args, int count);
+void native_forall(Value& result, Value* args, int count);
+void native_forskip(Value& result, Value* args, int count);
+void native_remove_each(Value& result, Value* args, int count);
+
+// Block builders.
+void native_reduce(Value& result, Value* args, int count);
+void native_compose(Value& result, Value* args, int count);
+void native_collect(Value& result, Value* args, int count);
+void native_keep(Value& result, Value* args, int count);
+
+// Evaluation and ending the process.
+void native_do(Value& result, Value* args, int count);
+void native_quit(Value& result, Value* args, int count);
+void native_halt(Value& result, Value* args, int count);
