@@ -12,7 +12,9 @@
 #include "natives/encoding_natives.h"
 #include "natives/math_natives.h"
 #include "natives/mold_natives.h"
+#include "natives/parse.h"
 #include "natives/registration.h"
+#include "natives/string_natives.h"
 #include "natives/stub_natives.h"
 #include "natives/word_natives.h"
 
@@ -87,11 +89,11 @@ const NativeEntry NATIVE_TABLE[] = {
     {"select", "series value", native_not_implemented},
     {"sort", "series", native_not_implemented},
     {"unique", "series", native_not_implemented},
-    {"uppercase", "value", native_not_implemented},
-    {"lowercase", "value", native_not_implemented},
+    {"uppercase", "value", native_uppercase},
+    {"lowercase", "value", native_lowercase},
     {"empty?", "series", native_not_implemented},
-    {"trim", "value", native_not_implemented},
-    {"split", "series delimiter", native_not_implemented},
+    {"trim", "value", native_trim},
+    {"split", "series delimiter", native_split},
     {"join", "block", native_join},
     {"replace", "series search replace", native_not_implemented},
     {"enbase", "value /base base", native_enbase},
@@ -111,7 +113,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to-file", "value", native_not_implemented},
     {"to-tuple", "value", native_not_implemented},
     {"to-pair", "value", native_not_implemented},
-    {"to-hex", "value", native_not_implemented},
+    {"to-hex", "value", native_to_hex},
     {"size-text", "face", native_not_implemented},
     {"draw", "spec commands", native_not_implemented},
     {"local-request-file", "parms", native_not_implemented},
@@ -262,8 +264,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"tenth", "value", native_not_implemented},
     {"complement", "value", native_not_implemented},
     {"change", "series value", native_not_implemented},
-    {"as-string", "value", native_not_implemented},
-    {"as-binary", "value", native_not_implemented},
+    {"as-string", "value", native_as_string},
+    {"as-binary", "value", native_as_binary},
     {"unbind", "words", native_unbind},
     {"bound?", "word", native_is_bound},
     {"dehex", "value", native_dehex},
@@ -302,7 +304,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"unset", "word", native_unset},
     {"charset", "chars", native_not_implemented},
     {"bitset?", "value", native_not_implemented},
-    {"parse", "input rules /all /case", native_not_implemented},
+    {"parse", "input rules /all /case", native_parse},
     {"infix", "op 'function", native_infix},
     {"to", "type spec", native_not_implemented},
     {"construct", "spec", native_not_implemented},

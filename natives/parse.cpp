@@ -84,6 +84,7 @@ int parse_depth = 0;
 class DepthGuard {
 public:
     DepthGuard() {
+        eval_check_stack();  // parse may start with the C stack already deep in recursion
         if (++parse_depth > PARSE_DEPTH_LIMIT) {
             --parse_depth;  // this guard's destructor will not run
             raise_error("stack-overflow", "parse");

@@ -263,11 +263,3 @@ void native_to_hex(Value& result, Value* args, int count) {
     for (int i = 7; i >= 0; --i, low >>= 4) text[i] = DIGITS[low & 15];
     result = make_text_value(TypeCode::Issue, {text, 8});
 }
-
-void native_new_line(Value& result, Value* args, int count) { result = arg_at(args, count, 0); }
-
-void native_new_line_q(Value& result, Value*, int) { result = make_logic(false); }
-
-void native_entab(Value& result, Value* args, int count) { result = arg_at(args, count, 0); }
-
-void native_detab(Value& result, Value* args, int count) { result = arg_at(args, count, 0); }

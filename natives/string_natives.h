@@ -1,6 +1,6 @@
 // Handlers of the natives that work on text as text: trimming, ASCII case conversion,
-// cutting at a byte, the shared string and binary views, hex text of numbers, and the
-// place holders the boot modules may redefine.
+// cutting at a byte, the shared string and binary views, and hex text of numbers. The place
+// holders new-line, new-line?, entab and detab are rows of the native table's shared stubs.
 #pragma once
 
 #include "core/value.h"
@@ -17,8 +17,3 @@ void native_as_binary(Value& result, Value* args, int count);
 void native_as_string(Value& result, Value* args, int count);
 // to-hex value: eight upper-case hex digits of the low 32 bits, as an issue!.
 void native_to_hex(Value& result, Value* args, int count);
-// Place holders: new-line, entab and detab give their first argument; new-line? false.
-void native_new_line(Value& result, Value* args, int count);
-void native_new_line_q(Value& result, Value* args, int count);
-void native_entab(Value& result, Value* args, int count);
-void native_detab(Value& result, Value* args, int count);

@@ -435,9 +435,3 @@ TEST_F(ParseTest, LongInputIsMatchedInPlace) {
 }
 
 }  // namespace
-
-// Temporary: lets the tests link before the evaluator is merged; the evaluator's own
-// definitions replace these weak ones as soon as it is part of the build.
-#include "eval/evaluator.h"
-__attribute__((weak)) PendingExitState pending_exit;
-__attribute__((weak)) Value do_block(const Value&) { raise_error("no-evaluator"); }

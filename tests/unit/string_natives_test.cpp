@@ -1,6 +1,6 @@
 // The string natives called with slot arrays: every trim mode, case conversion with /part,
-// split, the shared views of as-binary and as-string, to-hex, and the place holders. Each
-// case also checks that the argument was left as it was.
+// split, the shared views of as-binary and as-string, and to-hex. Each case also checks
+// that the argument was left as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -202,7 +202,7 @@ TEST(SharedViews, AStringViewOfABinaryIsTerminated) {
     }
 }
 
-// ---- to-hex and place holders ---------------------------------------------------------------
+// ---- to-hex ---------------------------------------------------------------
 
 TEST(ToHex, LowThirtyTwoBits) {
     const struct {
@@ -226,16 +226,6 @@ TEST(ToHex, LowThirtyTwoBits) {
         EXPECT_EQ(hex.type, TypeCode::Issue);
         EXPECT_EQ(molded(hex), c.expected);
     }
-}
-
-TEST(PlaceHolders, GiveTheirArgumentOrFalse) {
-    Value block = load_text("a b");
-    EXPECT_EQ(call(native_new_line, {block, YES}).series, block.series);
-    EXPECT_EQ(call(native_entab, {make_string("\tx")}).type, TypeCode::String);
-    EXPECT_EQ(bytes_of(call(native_detab, {make_string("\tx")})), "\tx");
-    Value answer = call(native_new_line_q, {block});
-    EXPECT_EQ(answer.type, TypeCode::Logic);
-    EXPECT_FALSE(answer.logic);
 }
 
 }  // namespace
