@@ -11,9 +11,13 @@
 #include "core/memory.h"
 #include "core/series.h"
 #include "eval/error.h"
+#include "eval/evaluator.h"
+#include "eval/function_natives.h"
 #include "load/mold.h"
 #include "load/scanner.h"
+#include "natives/native_table.h"
 #include "natives/parse.h"
+#include "natives/registration.h"
 
 namespace {
 
@@ -432,6 +436,79 @@ TEST_F(ParseTest, LongInputIsMatchedInPlace) {
     EXPECT_TRUE(run(text, words, true).logic);
     size_t allocated = GC_get_total_bytes() - before;
     EXPECT_LT(allocated, 64u * 1024) << "parse allocated per byte";
+}
+
+// ---- Paren actions ------------------------------------------------------------------------
+
+// A root context holding the registered natives and operators, restored afterwards.
+class ParseActionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Naming a handler that only the real native table defines links that table in
+        // place of the evaluator tests' stand-in rows.
+        volatile NativeHandler real_table_marker = native_not_implemented;
+        (void)real_table_marker;
+        saved_root = root_context;
+        saved_current = current_context;
+        root_context = context_new();
+        current_context = root_context;
+        register_natives();
+        register_infix_operators();
+        register_datatype_words();
+        register_constants();
+        // `break` by its handler, whether or not its table row is wired yet.
+        Callable* record = make_native("break", "");
+        record->handler = native_break;
+        context_set(root_context, "break", make_native_value(record));
+    }
+    void TearDown() override {
+        pending_exit.kind = PendingExit::None;
+        root_context = saved_root;
+        current_context = saved_current;
+    }
+    static Value run(const char* source) { return do_block(load_text(source)); }
+    static std::string molded_word(const char* name) { return molded(word_value(name)); }
+
+    static Context* saved_root;  // static: the collector does not scan the fixture object
+    static Context* saved_current;
+};
+
+Context* ParseActionTest::saved_root = nullptr;
+Context* ParseActionTest::saved_current = nullptr;
+
+TEST_F(ParseActionTest, ActionsRunWhereTheyAreReached) {
+    EXPECT_EQ(molded(run("n: 0 parse \"a a a\" [some [\"a\" (n: n + 1)]]")), "true");
+    EXPECT_EQ(molded_word("n"), "3");
+    // An action already run in a failing alternative is not undone.
+    EXPECT_EQ(molded(run("seen: 0 parse \"a\" [(seen: seen + 1) \"b\" | (x: 2) \"a\"]")),
+              "true");
+    EXPECT_EQ(molded_word("seen"), "1");
+    EXPECT_EQ(molded_word("x"), "2");
+    // Actions may parse again; the inner parse has its own input.
+    EXPECT_EQ(molded(run("inner: none parse \"ab\" [copy c skip (inner: parse c [\"a\"]) "
+                         "\"b\"]")),
+              "true");
+    EXPECT_EQ(molded_word("inner"), "true");
+}
+
+TEST_F(ParseActionTest, APendingBreakStopsMatching) {
+    run("n: 0 rest: 0 loop 3 [n: n + 1 parse \"ab\" [skip (break) copy rest skip]]");
+    EXPECT_EQ(molded_word("n"), "1");
+    EXPECT_EQ(molded_word("rest"), "0");  // nothing after the action was matched
+}
+
+TEST_F(ParseActionTest, ErrorsInActionsPassThrough) {
+    {
+        ErrorHandlerScope scope;
+        EXPECT_THROW(run("parse \"aaa\" [some [\"a\" [\"a\" (1 / 0)]]]"), RaisedError);
+        EXPECT_STREQ(error_state.id, "divide-by-zero");
+    }
+    // The depth counter unwound with the error: a rule near the limit still works.
+    Value deep = nested_block(PARSE_DEPTH_LIMIT / 2 - 10, make_string("a"));
+    Value slots[4] = {make_string("a"), deep, make_none(), make_none()};
+    Value result;
+    native_parse(result, slots, 4);
+    EXPECT_EQ(molded(result), "true");
 }
 
 }  // namespace
