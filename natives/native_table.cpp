@@ -17,6 +17,7 @@
 #include "natives/math_natives.h"
 #include "natives/mold_natives.h"
 #include "natives/bitset_natives.h"
+#include "natives/parse.h"
 #include "natives/print_natives.h"
 #include "natives/reflection_natives.h"
 #include "natives/registration.h"
@@ -24,6 +25,7 @@
 #include "natives/series_natives.h"
 #include "natives/set_natives.h"
 #include "natives/sort.h"
+#include "natives/string_natives.h"
 #include "natives/stub_natives.h"
 #include "natives/type_natives.h"
 #include "natives/word_natives.h"
@@ -99,11 +101,11 @@ const NativeEntry NATIVE_TABLE[] = {
     {"select", "series value", native_select},
     {"sort", "series", native_sort},
     {"unique", "series", native_unique},
-    {"uppercase", "value", native_not_implemented},
-    {"lowercase", "value", native_not_implemented},
+    {"uppercase", "value", native_uppercase},
+    {"lowercase", "value", native_lowercase},
     {"empty?", "series", native_empty_q},
-    {"trim", "value", native_not_implemented},
-    {"split", "series delimiter", native_not_implemented},
+    {"trim", "value", native_trim},
+    {"split", "series delimiter", native_split},
     {"join", "block", native_join},
     {"replace", "series search replace", native_replace},
     {"enbase", "value /base base", native_enbase},
@@ -123,7 +125,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to-file", "value", native_not_implemented},
     {"to-tuple", "value", native_not_implemented},
     {"to-pair", "value", native_not_implemented},
-    {"to-hex", "value", native_not_implemented},
+    {"to-hex", "value", native_to_hex},
     {"size-text", "face", native_not_implemented},
     {"draw", "spec commands", native_not_implemented},
     {"local-request-file", "parms", native_not_implemented},
@@ -274,8 +276,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"tenth", "value", native_tenth},
     {"complement", "value", native_complement},
     {"change", "series value", native_change},
-    {"as-string", "value", native_not_implemented},
-    {"as-binary", "value", native_not_implemented},
+    {"as-string", "value", native_as_string},
+    {"as-binary", "value", native_as_binary},
     {"unbind", "words", native_unbind},
     {"bound?", "word", native_is_bound},
     {"dehex", "value", native_dehex},
@@ -314,7 +316,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"unset", "word", native_unset},
     {"charset", "chars", native_charset},
     {"bitset?", "value", native_bitset_q},
-    {"parse", "input rules /all /case", native_not_implemented},
+    {"parse", "input rules /all /case", native_parse},
     {"infix", "op 'function", native_infix},
     {"to", "type spec", native_not_implemented},
     {"construct", "spec", native_not_implemented},
