@@ -21,18 +21,6 @@ int base64_value(uint8_t c) {
     return -1;
 }
 
-// Grows `out` for `count` more elements and returns where they go; commit_bytes then
-// records how many were written.
-uint8_t* open_tail(Series* out, size_t count) {
-    series_reserve(out, static_cast<int64_t>(out->length) + static_cast<int64_t>(count));
-    return out->bytes() + out->length;
-}
-
-void commit_bytes(Series* out, size_t count) {
-    out->length += static_cast<int32_t>(count);
-    series_terminate(out);
-}
-
 void encode_base16(uint8_t* dst, const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         *dst++ = HEX_DIGITS[bytes[i] >> 4];
@@ -66,20 +54,20 @@ void encode_base64(uint8_t* dst, const uint8_t* bytes, size_t length) {
 
 void decode_base16(Series* out, const uint8_t* text, size_t length) {
     size_t pairs = length / 2;  // a final single character is ignored
-    uint8_t* dst = open_tail(out, pairs);
+    uint8_t* dst = series_open_bytes(out, pairs);
     for (size_t i = 0; i < pairs; ++i) {
         int high = hex_digit_value(text[2 * i]);
         int low = hex_digit_value(text[2 * i + 1]);
         dst[i] = static_cast<uint8_t>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
     }
-    commit_bytes(out, pairs);
+    series_commit_bytes(out, pairs);
 }
 
 // Bases 2 and 64 share one loop: each alphabet character adds `bits` bits, a byte leaves
 // whenever eight are gathered, and anything else (blanks, `=`, line breaks) is skipped.
 template <int Bits, int (*DigitValue)(uint8_t)>
 void decode_bits(Series* out, const uint8_t* text, size_t length) {
-    uint8_t* dst = open_tail(out, length * Bits / 8);
+    uint8_t* dst = series_open_bytes(out, length * Bits / 8);
     size_t written = 0;
     uint32_t gathered = 0;
     int count = 0;
@@ -94,12 +82,14 @@ void decode_bits(Series* out, const uint8_t* text, size_t length) {
             gathered &= (1u << count) - 1;
         }
     }
-    commit_bytes(out, written);
+    series_commit_bytes(out, written);
 }
 
 int binary_digit_value(uint8_t c) { return c == '0' ? 0 : c == '1' ? 1 : -1; }
 
 }  // namespace
+
+int base64_digit_value(uint8_t c) { return base64_value(c); }
 
 int hex_digit_value(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -117,14 +107,14 @@ size_t enbase_length(size_t length, int64_t base) {
 void enbase_bytes(Series* out, const uint8_t* bytes, size_t length, int64_t base) {
     size_t count = enbase_length(length, base);
     if (count == 0) return;
-    uint8_t* dst = open_tail(out, count);
+    uint8_t* dst = series_open_bytes(out, count);
     if (base == 16)
         encode_base16(dst, bytes, length);
     else if (base == 2)
         encode_base2(dst, bytes, length);
     else
         encode_base64(dst, bytes, length);
-    commit_bytes(out, count);
+    series_commit_bytes(out, count);
 }
 
 void debase_bytes(Series* out, const uint8_t* text, size_t length, int64_t base) {
@@ -137,7 +127,7 @@ void debase_bytes(Series* out, const uint8_t* text, size_t length, int64_t base)
 }
 
 void dehex_bytes(Series* out, const uint8_t* text, size_t length) {
-    uint8_t* dst = open_tail(out, length);  // decoding never lengthens the text
+    uint8_t* dst = series_open_bytes(out, length);  // decoding never lengthens the text
     size_t written = 0;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '%' && i + 2 < length) {
@@ -151,5 +141,5 @@ void dehex_bytes(Series* out, const uint8_t* text, size_t length) {
         }
         dst[written++] = text[i];
     }
-    commit_bytes(out, written);
+    series_commit_bytes(out, written);
 }

@@ -26,5 +26,8 @@ void debase_bytes(Series* out, const uint8_t* text, size_t length, int64_t base)
 // every other byte, `+` and a short `%` escape included, is copied unchanged.
 void dehex_bytes(Series* out, const uint8_t* text, size_t length);
 
+// Six-bit value of a base-64 character, or -1 for anything outside the alphabet.
+int base64_digit_value(uint8_t character);
+
 // Value of a hex digit of either case, or -1.
 int hex_digit_value(uint8_t character);

@@ -80,6 +80,16 @@ void series_append_bytes(Series* series, const void* bytes, size_t count) {
     series_terminate(series);
 }
 
+uint8_t* series_open_bytes(Series* series, size_t count) {
+    series_reserve(series, series->length + static_cast<int64_t>(count));
+    return series->bytes() + series->length;
+}
+
+void series_commit_bytes(Series* series, size_t count) {
+    series->length += static_cast<int32_t>(count);
+    series_terminate(series);
+}
+
 void series_append_cells(Series* series, const Value* cells, size_t count) {
     if (count == 0) return;
     series_reserve(series, series->length + static_cast<int64_t>(count));

@@ -56,6 +56,11 @@ int64_t series_remove(Series* series, int64_t index, int64_t count);
 // Sets the length (within capacity, growing if needed) and re-terminates text.
 void series_set_length(Series* series, int64_t length);
 
+// Reserves room for `count` more bytes and returns where they go; after writing some of
+// them, series_commit_bytes records how many. Lets encoders write straight into a series.
+uint8_t* series_open_bytes(Series* series, size_t count);
+void series_commit_bytes(Series* series, size_t count);
+
 // Re-writes a text series' terminator at `length`.
 inline void series_terminate(Series* series) {
     if (series->kind == SeriesKind::Text) series->bytes()[series->length] = 0;

@@ -73,17 +73,6 @@ void append_spelling(Series* out, const Symbol* symbol) {
     append_bytes(out, symbol->text, symbol->length);
 }
 
-// Grows `out` for `count` more bytes and returns where they go; commit records the count.
-uint8_t* open_tail(Series* out, size_t count) {
-    series_reserve(out, static_cast<int64_t>(out->length) + static_cast<int64_t>(count));
-    return out->bytes() + out->length;
-}
-
-void commit(Series* out, size_t count) {
-    out->length += static_cast<int32_t>(count);
-    series_terminate(out);
-}
-
 // The longest escape one byte can need: `^(1E)`.
 constexpr size_t MAX_ESCAPE_LENGTH = 5;
 
@@ -112,7 +101,7 @@ inline size_t write_escaped(uint8_t* dst, uint8_t byte) {
 
 // Appends bytes escaped as in a quoted string; with `escape_quotes` a `"` becomes `^"`.
 void append_escaped(Series* out, const uint8_t* bytes, size_t count, bool escape_quotes = false) {
-    uint8_t* dst = open_tail(out, count * MAX_ESCAPE_LENGTH);
+    uint8_t* dst = series_open_bytes(out, count * MAX_ESCAPE_LENGTH);
     size_t written = 0;
     for (size_t i = 0; i < count; ++i) {
         if (escape_quotes && bytes[i] == '"') {
@@ -122,7 +111,7 @@ void append_escaped(Series* out, const uint8_t* bytes, size_t count, bool escape
             written += write_escaped(dst + written, bytes[i]);
         }
     }
-    commit(out, written);
+    series_commit_bytes(out, written);
 }
 
 void append_escaped_text(Series* out, const char* text) {
@@ -130,19 +119,19 @@ void append_escaped_text(Series* out, const char* text) {
 }
 
 void append_hex(Series* out, const uint8_t* bytes, size_t count) {
-    uint8_t* dst = open_tail(out, count * 2);
+    uint8_t* dst = series_open_bytes(out, count * 2);
     for (size_t i = 0; i < count; ++i) {
         dst[2 * i] = HEX_DIGITS[bytes[i] >> 4];
         dst[2 * i + 1] = HEX_DIGITS[bytes[i] & 15];
     }
-    commit(out, count * 2);
+    series_commit_bytes(out, count * 2);
 }
 
 void append_indent(Series* out, int depth) {
     if (depth <= 0) return;
     size_t count = static_cast<size_t>(depth) * 4;
-    std::memset(open_tail(out, count), ' ', count);
-    commit(out, count);
+    std::memset(series_open_bytes(out, count), ' ', count);
+    series_commit_bytes(out, count);
 }
 
 // ---- Byte series ----------------------------------------------------------------------------
@@ -196,7 +185,7 @@ void mold_string(Series* out, ByteSpan text) {
         return;
     }
     bool escape_braces = !braces_nest(text);
-    uint8_t* dst = open_tail(out, text.length * 2 + 2);
+    uint8_t* dst = series_open_bytes(out, text.length * 2 + 2);
     size_t written = 0;
     dst[written++] = '{';
     for (size_t i = 0; i < text.length; ++i) {
@@ -210,7 +199,7 @@ void mold_string(Series* out, ByteSpan text) {
         dst[written++] = byte;
     }
     dst[written++] = '}';
-    commit(out, written);
+    series_commit_bytes(out, written);
 }
 
 // The `binary-base` option of the global `system` object; 16 when any link is missing.

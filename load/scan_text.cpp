@@ -5,6 +5,7 @@
 // braces are handled a byte at a time. Nothing here reads past the text's NUL.
 #include <string_view>
 
+#include "codecs/base_encoding.h"
 #include "core/series.h"
 #include "load/scan_internal.h"
 #include "load/scanner.h"
@@ -59,15 +60,6 @@ uint8_t scan_long_escape(const char*& cursor) {
     }
     cursor += 2;
     return '(';
-}
-
-int base64_digit(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
 }
 
 // C's isspace in the "C" locale, without its undefined behaviour on bytes above 127.
@@ -221,7 +213,7 @@ Value scan_base64_binary(const char*& cursor) {
         if (c == 0) break;
         ++p;
         if (c == '"' || c == '}') break;
-        int digit = base64_digit(c);
+        int digit = base64_digit_value(c);
         if (digit < 0) continue;
         bits = (bits << 6 | static_cast<uint32_t>(digit)) & 0xFFF;  // never more than 12 pending
         bit_count += 6;
