@@ -17,6 +17,7 @@ A case is a .dx file. Directives sit in comment lines that start with ";;":
     ;; expect-stderr-python:    likewise for standard error (for bytes no editor shows well)
     ;; status: 1                the exit status (default 0)
     ;; timeout: 20              seconds before the run counts as hung (default 10)
+    ;; no-banner                the run ends before the banner (a start-up failure)
 
 Every run must begin with the banner line; the remaining output must equal the expected
 lines exactly. The case passes with exit status 0 and prints a diff otherwise.
@@ -31,7 +32,7 @@ BANNER = "Daxel 2 clone -- 2.7.8.3.1 (demo18-2026-11-11)"
 
 def read_directives(case_path):
     directives = {"args": None, "stdin": [], "env": {}, "expect": [], "expect-stderr": [],
-                  "status": 0, "timeout": 10.0}
+                  "status": 0, "timeout": 10.0, "banner": True}
     with open(case_path, encoding="latin-1") as case:
         for line in case:
             line = line.rstrip("\n")
@@ -52,6 +53,8 @@ def read_directives(case_path):
                 directives["env"][name] = value
             elif key == "status":
                 directives["status"] = int(rest)
+            elif key == "no-banner":
+                directives["banner"] = False
             elif key == "timeout":
                 directives["timeout"] = float(rest)
     return directives
@@ -92,11 +95,13 @@ def main():
     failures = 0
     stdout = split_lines(run.stdout.decode("latin-1"))
     stderr = split_lines(run.stderr.decode("latin-1"))
-    if not stdout or stdout[0] != BANNER:
-        print("the banner line is missing")
-        failures += 1
-    if stdout[1:] != directives["expect"]:
-        report("stdout", directives["expect"], stdout[1:])
+    if directives["banner"]:
+        if not stdout or stdout[0] != BANNER:
+            print("the banner line is missing")
+            failures += 1
+        stdout = stdout[1:]
+    if stdout != directives["expect"]:
+        report("stdout", directives["expect"], stdout)
         failures += 1
     if stderr != directives["expect-stderr"]:
         report("stderr", directives["expect-stderr"], stderr)

@@ -12,6 +12,11 @@ Value word(const char* name, Context* binding = nullptr, TypeCode kind = TypeCod
     return w;
 }
 
+// The contexts a test replaces, kept in globals so the collector sees them (a fixture
+// object lives in memory the collector does not scan).
+Context* saved_root = nullptr;
+Context* saved_current = nullptr;
+
 // Puts a fresh root and current context in place for one test and restores the old ones.
 class ContextTest : public testing::Test {
 protected:
@@ -25,8 +30,6 @@ protected:
         root_context = saved_root;
         current_context = saved_current;
     }
-    Context* saved_root = nullptr;
-    Context* saved_current = nullptr;
 };
 
 }  // namespace

@@ -4,13 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "eval/error.h"
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
-#include "load/mold.h"
-#include "load/scanner.h"
 #include "natives/args.h"
 #include "natives/native_table.h"
 
@@ -279,22 +276,6 @@ const NativeEntry TEST_NATIVES[] = {
 };
 
 }  // namespace
-
-// A stand-in for the native table while it is built elsewhere, with the rows the tests
-// name; the real table, once linked, takes precedence.
-[[gnu::weak]] extern const NativeEntry NATIVE_TABLE[] = {
-    {"do", "value", test_do},
-    {"make", "type spec", test_make},
-    {"negate", "number", test_negate},
-};
-[[gnu::weak]] extern const int NATIVE_TABLE_SIZE = sizeof NATIVE_TABLE / sizeof NATIVE_TABLE[0];
-
-[[gnu::weak]] int native_index(const char* name) {
-    for (int i = 0; i < NATIVE_TABLE_SIZE; ++i)
-        if (std::strcmp(NATIVE_TABLE[i].name, name) == 0) return i;
-    return -1;
-}
-
 
 // ---- Fixture ------------------------------------------------------------------------------
 
