@@ -109,8 +109,8 @@ Value time_from_block(const Value& block) {
 Value image_of_size(int64_t width, int64_t height) {
     if (width < 1) width = 1;
     if (height < 1) height = 1;
-    if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max() ||
-        width * height > std::numeric_limits<int32_t>::max())
+    constexpr int64_t LIMIT = std::numeric_limits<int32_t>::max();
+    if (width > LIMIT || height > LIMIT || width * height > LIMIT)
         raise_error("out-of-range");
     return make_image(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
@@ -138,7 +138,8 @@ Value image_from_block(const Value& block) {
     }
     if (length > 2 && cells[2].type == TypeCode::Integer) pixel[3] = clamp_byte(cells[2].integer);
     uint8_t* pixels = image.image->pixels;
-    size_t count = static_cast<size_t>(image.image->width) * static_cast<size_t>(image.image->height);
+    size_t count =
+        static_cast<size_t>(image.image->width) * static_cast<size_t>(image.image->height);
     for (size_t i = 0; i < count; ++i) {
         for (int b = 0; b < 4; ++b) pixels[i * 4 + b] = pixel[b];
     }
@@ -174,7 +175,8 @@ Value make_function_from(const Value* args, int count) {
     const Value spec = arg_at(args, count, 1);
     const Value body = arg_at(args, count, 2);
     if (spec.type != TypeCode::Block) return make_none();
-    return make_function_value(make_function(spec, body.type == TypeCode::Block ? body : make_block(1)));
+    Value code = body.type == TypeCode::Block ? body : make_block(1);
+    return make_function_value(make_function(spec, code));
 }
 
 Value make_foreign(ForeignMakeHandler handler, Value* args, int count) {
@@ -205,14 +207,16 @@ Value make_of_datatype(const Value& type, Value* args, int count) {
         case TypeCode::Pair:
             return convert_to(type.datatype, spec);
         case TypeCode::String:
-            if (spec.type == TypeCode::Integer) return empty_series(TypeCode::String, reserve_for(spec));
+            if (spec.type == TypeCode::Integer)
+                return empty_series(TypeCode::String, reserve_for(spec));
             return mold_to_string(spec, MoldMode::Form);
         case TypeCode::Binary:
             if (spec.type == TypeCode::Binary) return spec;
             if (spec.type == TypeCode::String) return convert_to(TypeCode::Binary, spec);
             return empty_series(TypeCode::Binary, 1);
         case TypeCode::Block:
-            if (spec.type == TypeCode::Integer) return empty_series(TypeCode::Block, reserve_for(spec));
+            if (spec.type == TypeCode::Integer)
+                return empty_series(TypeCode::Block, reserve_for(spec));
             if (spec.type == TypeCode::Block) return spec;
             return new_block_holding(spec);
         case TypeCode::Word:
@@ -222,7 +226,8 @@ Value make_of_datatype(const Value& type, Value* args, int count) {
         case TypeCode::Refinement:
             return make_word_kind(type.datatype, spec);
         case TypeCode::File:
-            if (spec.type == TypeCode::String) return make_text_value(TypeCode::File, convert_text_at(spec));
+            if (spec.type == TypeCode::String)
+                return make_text_value(TypeCode::File, convert_text_at(spec));
             return make_text_value(TypeCode::File, convert_formed_text(spec));
         case TypeCode::Object:
             return object_create(nullptr, spec);
@@ -244,7 +249,8 @@ Value make_of_datatype(const Value& type, Value* args, int count) {
         case TypeCode::Bitset:
             return make_bitset_from(spec);
         case TypeCode::Routine:
-            if (count < 4 || args[2].type != TypeCode::Library) raise_error("invalid-arg", "routine!");
+            if (count < 4 || args[2].type != TypeCode::Library)
+                raise_error("invalid-arg", "routine!");
             return make_foreign(foreign_make_routine, args, count);
         case TypeCode::Struct:
             if (count < 2) raise_error("invalid-arg", "struct!");
@@ -269,8 +275,8 @@ bool convert_date_from_block(const Value& block, Value& out) {
     if (year > DATE_YEAR_MAX || year < DATE_YEAR_MIN) return false;
     // The day is not range-checked: day 0 or 32 count from the first of the month.
     int64_t day_number;
-    if (__builtin_add_overflow(days_from_civil(year, static_cast<int>(month), 1), day - 1, &day_number))
-        return false;
+    int64_t first_of_month = days_from_civil(year, static_cast<int>(month), 1);
+    if (__builtin_add_overflow(first_of_month, day - 1, &day_number)) return false;
     if (length == 3) {
         out = make_date(day_number);
         return true;
@@ -280,15 +286,16 @@ bool convert_date_from_block(const Value& block, Value& out) {
     if (length == 5) {
         if (cells[4].type != TypeCode::Time) return false;
         zone = cells[4].time.seconds / 60;
-        if (zone > std::numeric_limits<int32_t>::max() || zone < std::numeric_limits<int32_t>::min())
-            return false;
+        if (zone > std::numeric_limits<int32_t>::max()) return false;
+        if (zone < std::numeric_limits<int32_t>::min()) return false;
     }
     out = make_date_time(day_number, cells[3].time.seconds, 0, static_cast<int32_t>(zone));
     return true;
 }
 
 Value object_create(Context* prototype, const Value& spec) {
-    Context* context = prototype ? context_copy_prototype(prototype) : context_new_child(current_context);
+    Context* context =
+        prototype ? context_copy_prototype(prototype) : context_new_child(current_context);
     Value object = make_object(context);
     context_set(context, "self", object);
     if (spec.type == TypeCode::Block) {

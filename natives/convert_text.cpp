@@ -34,7 +34,8 @@ Value convert_integer_from_text(const Value& string) {
     std::string_view text = convert_text_at(string);
     const char* cursor = text.data();
     int64_t number = 0;
-    if (!scan_integer_prefix(cursor, number)) raise_error("invalid-arg", "to-integer", copy_text(text));
+    if (!scan_integer_prefix(cursor, number))
+        raise_error("invalid-arg", "to-integer", copy_text(text));
     return make_integer(number);
 }
 

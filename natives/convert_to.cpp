@@ -102,7 +102,8 @@ int64_t money_from_decimal(double number) {
         overflow |= __builtin_add_overflow(cents, int64_t{c - '0'}, &cents);
     }
     overflow |= __builtin_mul_overflow(cents, int64_t{100}, &cents);
-    overflow |= __builtin_add_overflow(cents, int64_t{fraction_digit(0) * 10 + fraction_digit(1)}, &cents);
+    int64_t hundredths = fraction_digit(0) * 10 + fraction_digit(1);
+    overflow |= __builtin_add_overflow(cents, hundredths, &cents);
     if (fraction_digit(2) >= 5) overflow |= __builtin_add_overflow(cents, int64_t{1}, &cents);
     int64_t amount = 0;
     overflow |= __builtin_mul_overflow(cents, int64_t{100}, &amount);
@@ -211,6 +212,8 @@ Value to_paren(const Value& spec) {
 }
 
 Value to_datatype(const Value& spec) {
+    // A datatype forms without its `!`, so its text would name no type: it stays itself.
+    if (spec.type == TypeCode::Datatype) return spec;
     std::string_view name = convert_formed_text(spec);
     const Value* found = lookup_chain(current_context, intern_symbol(name));
     if (found && found->type == TypeCode::Datatype) return *found;
@@ -270,7 +273,9 @@ Value convert_tuple_from_components(const int64_t* components, int count) {
     tuple.tuple_count = static_cast<uint8_t>(count);
     for (int i = 0; i < count; ++i) {
         int64_t component = components[i];
-        tuple.tuple[i] = static_cast<uint8_t>(component < 0 ? 0 : (component > 255 ? 255 : component));
+        if (component < 0) component = 0;
+        if (component > 255) component = 255;
+        tuple.tuple[i] = static_cast<uint8_t>(component);
     }
     if (count < 4) tuple.tuple[3] = 255;
     return tuple;
@@ -385,8 +390,8 @@ Value to_tuple(const Value& spec) {
         case TypeCode::Tuple:
             return spec;
         case TypeCode::Pair:
-            return make_tuple(static_cast<uint8_t>(spec.pair.x), static_cast<uint8_t>(spec.pair.y), 0,
-                              255);
+            return make_tuple(static_cast<uint8_t>(spec.pair.x),
+                              static_cast<uint8_t>(spec.pair.y), 0, 255);
         case TypeCode::String:
             return convert_tuple_from_text(spec);
         case TypeCode::Binary:
@@ -415,7 +420,8 @@ Value to_binary(const Value& spec) {
         case TypeCode::Char:
             return make_binary(&spec.character, 1);
         case TypeCode::Tuple: {
-            size_t length = spec.tuple_count < TUPLE_MAX_COMPONENTS ? spec.tuple_count : TUPLE_MAX_COMPONENTS;
+            size_t length = spec.tuple_count;
+            if (length > TUPLE_MAX_COMPONENTS) length = TUPLE_MAX_COMPONENTS;
             return make_binary(spec.tuple, length);
         }
         default: {

@@ -12,7 +12,9 @@
 
 namespace {
 
-enum NowRefinement { Year, Month, Day, Time, Zone, Date, Weekday, Yearday, Precise, Utc, RefinementCount };
+enum NowRefinement {
+    Year, Month, Day, Time, Zone, Date, Weekday, Yearday, Precise, Utc, RefinementCount
+};
 
 constexpr const char* NOW_REFINEMENT_NAMES[RefinementCount] = {
     "year", "month", "day", "time", "zone", "date", "weekday", "yearday", "precise", "utc"};
@@ -51,7 +53,9 @@ int64_t day_number(const std::tm& broken) {
 void native_now(Value& result, Value* args, int count) {
     int slots[RefinementCount];
     now_flag_slots(slots);
-    auto wants = [&](NowRefinement r) { return slots[r] >= 0 && refinement_set(args, count, slots[r]); };
+    auto wants = [&](NowRefinement r) {
+        return slots[r] >= 0 && refinement_set(args, count, slots[r]);
+    };
 
     std::time_t clock = std::time(nullptr);
     std::tm broken{};

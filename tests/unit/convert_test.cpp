@@ -23,7 +23,8 @@ Value at(Value value, int32_t position) {
 }
 
 Value bytes(const char* text) {
-    return make_binary(reinterpret_cast<const uint8_t*>(text), std::char_traits<char>::length(text));
+    size_t length = std::char_traits<char>::length(text);
+    return make_binary(reinterpret_cast<const uint8_t*>(text), length);
 }
 
 TEST(ConvertTest, TextIsReadFromTheIndex) {

@@ -126,7 +126,8 @@ TEST(NowTest, RefinementsAreFoundByNameInEitherLayout) {
             for (Value& slot : slots) slot = make_none();
             int slot = record->arg_count;
             for (int r = 0; r < record->refinement_count; ++r, ++slot) {
-                if (record->refinement_names[r]->view() == refinement) slots[slot] = make_logic(true);
+                if (record->refinement_names[r]->view() == refinement)
+                    slots[slot] = make_logic(true);
             }
             return call_callable(record, slots, record->slot_count);
         };
@@ -148,8 +149,8 @@ TEST(NowTest, RefinementsAreFoundByNameInEitherLayout) {
         ASSERT_EQ(yearday.type, TypeCode::Integer) << layout;
         Value whole = call("precise");
         ASSERT_EQ(whole.type, TypeCode::Date) << layout;
-        EXPECT_EQ(yearday.integer, whole.day - days_from_civil(civil_from_days(whole.day).year, 1, 1) + 1)
-            << layout;
+        int64_t new_year = days_from_civil(civil_from_days(whole.day).year, 1, 1);
+        EXPECT_EQ(yearday.integer, whole.day - new_year + 1) << layout;
         EXPECT_EQ(weekday.integer, weekday_from_days(whole.day)) << layout;
     }
 }
