@@ -454,3 +454,22 @@ bool scan_number(const char*& cursor, Value& out) {
     cursor = p;
     return true;
 }
+
+bool scan_float_prefix(const char*& cursor, double& out) {
+    const char* end = float_extent(cursor);
+    if (end == cursor) return false;
+    out = parse_float(cursor, end);
+    cursor = end;
+    return true;
+}
+
+bool scan_integer_prefix(const char*& cursor, int64_t& out) {
+    const char* p = cursor;
+    if (is_sign(static_cast<unsigned char>(*p))) ++p;
+    const char* digits = p;
+    while (scan_is_digit(static_cast<unsigned char>(*p))) ++p;
+    if (p == digits) return false;
+    out = scan_integer_text(std::string_view(cursor, static_cast<size_t>(p - cursor)));
+    cursor = p;
+    return true;
+}

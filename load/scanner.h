@@ -17,6 +17,12 @@ uint8_t scan_escape(const char*& cursor);
 Value scan_value(const char*& cursor);
 // Reads one value into `out`; false at the end, so that `#[unset]` is told from the end.
 bool scan_next(const char*& cursor, Value& out);
+// Reads an optionally signed decimal number (digits, fraction, exponent) at the cursor and
+// advances past it; false, cursor unchanged, when no digit is there.
+bool scan_float_prefix(const char*& cursor, double& out);
+// Reads an optionally signed base-10 integer, saturating at the 64-bit limits; false, cursor
+// unchanged, when no digit is there.
+bool scan_integer_prefix(const char*& cursor, int64_t& out);
 // Converts the text of one path segment.
 Value scan_path_segment(std::string_view text);
 

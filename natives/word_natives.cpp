@@ -80,20 +80,6 @@ Value copy_prototype_field(const Value& field, Context* prototype, Context* obje
     return copy;
 }
 
-// Restores the current context when a native that switched it ends, also by an error.
-class CurrentContextScope {
-public:
-    explicit CurrentContextScope(Context* context) : saved_(current_context) {
-        current_context = context;
-    }
-    ~CurrentContextScope() { current_context = saved_; }
-    CurrentContextScope(const CurrentContextScope&) = delete;
-    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
-
-private:
-    Context* saved_;
-};
-
 // Evaluates the spec of `with` in the new object: set-words take the next expression,
 // plain words the next element as written (a paren evaluated), everything else is skipped.
 void with_evaluate_spec(const Value& spec, Context* object) {
@@ -119,6 +105,15 @@ void with_evaluate_spec(const Value& spec, Context* object) {
 }
 
 }  // namespace
+
+Context* context_copy_prototype(Context* prototype) {
+    Context* context = context_new_child(current_context);
+    for (int32_t i = 0; i < prototype->count; ++i) {
+        Value field = copy_prototype_field(prototype->values[i], prototype, context);
+        context_append(context, prototype->names[i], field);
+    }
+    return context;
+}
 
 void native_get(Value& result, Value* args, int count) {
     const Value word = arg_at(args, count, 0);
@@ -219,12 +214,7 @@ void native_with(Value& result, Value* args, int count) {
         result = prototype;
         return;
     }
-    Context* old_context = prototype.context;
-    Context* context = context_new_child(current_context);
-    for (int32_t i = 0; i < old_context->count; ++i) {
-        Value field = copy_prototype_field(old_context->values[i], old_context, context);
-        context_append(context, old_context->names[i], field);
-    }
+    Context* context = context_copy_prototype(prototype.context);
     Value object = make_object(context);
     context_set(context, "self", object);
     bind_with_names(spec.series, context, collect_set_words(spec.series));
