@@ -104,6 +104,18 @@ int64_t checked_series_index(const Value& series_value, const Value& element) {
     return series_value.position + i - 1;
 }
 
+// The cell a middle set-path element reaches in a block: by 1-based index, or the value
+// after a matching word (reading's rules and errors); null for other elements.
+Value* block_step_slot(const Value& block, const Value& element) {
+    if (element.type == TypeCode::Integer)
+        return &block.series->cells()[checked_series_index(block, element)];
+    if (element.type != TypeCode::Word) return nullptr;
+    int32_t found = find_word_in_block(block, element.word.symbol);
+    if (found < 0 || found + 1 >= block.series->length)
+        raise_error("no-field", element.word.symbol->text);
+    return &block.series->cells()[found + 1];
+}
+
 int64_t checked_pixel_index(const Image* image, const Value& element) {
     int64_t i = element.integer;
     if (i < 1 || i > static_cast<int64_t>(image->width) * image->height) raise_error("out-of-range");
@@ -468,6 +480,15 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
 
     int32_t last_index = segments->length - 1;
     for (int32_t i = first + 1; i < last_index; ++i) {
+        if (target.type == TypeCode::Block) {
+            // Step into nested blocks as reading does, so `b/2/1: x` changes the inner
+            // block instead of storing into `b` itself.
+            Value* inner = block_step_slot(target, resolve_element(segments->cells()[i], false));
+            if (!inner) break;
+            slot = inner;
+            target = *slot;
+            continue;
+        }
         if (target.type != TypeCode::Object) break;
         Value element = resolve_element(segments->cells()[i], false);
         if (!is_word_element(element)) raise_error("no-field", "?");
