@@ -29,6 +29,11 @@ std::string run_command(const char* command) {
 
 long long host_seconds() { return std::stoll(run_command("date +%s")); }
 
+// The C library's second counter reads a coarse clock that may still show the previous
+// second for a few milliseconds after `date` saw the next one; a reading taken before the
+// call may therefore be one second ahead of it.
+constexpr long long COARSE_CLOCK_SLACK = 1;
+
 // `date +%z` (+hhmm or -hhmm) as minutes east of UTC.
 int host_zone_minutes() {
     std::string zone = run_command("date +%z");
@@ -80,7 +85,7 @@ TEST(NowTest, AgreesWithTheHostClockAndZone) {
         ASSERT_EQ(now.type, TypeCode::Date) << zone;
         EXPECT_TRUE(now.flags & DATE_HAS_TIME) << zone;
         EXPECT_EQ(now.time.nanoseconds, 0) << zone;
-        EXPECT_GE(instant_of(now), before) << zone;
+        EXPECT_GE(instant_of(now), before - COARSE_CLOCK_SLACK) << zone;
         EXPECT_LE(instant_of(now), after) << zone;
         EXPECT_GE(now.time.seconds, 0) << zone;
         EXPECT_LT(now.time.seconds, 86400) << zone;
@@ -99,7 +104,7 @@ TEST(NowTest, UtcHasZoneZeroAndTheSameInstant) {
     long long after = host_seconds();
     ASSERT_EQ(utc.type, TypeCode::Date);
     EXPECT_EQ(utc.time.zone, 0);
-    EXPECT_GE(instant_of(utc), before);
+    EXPECT_GE(instant_of(utc), before - COARSE_CLOCK_SLACK);
     EXPECT_LE(instant_of(utc), after);
     std::string host_day = run_command("date -u +%Y-%m-%d");
     CivilDate civil = civil_from_days(utc.day);
