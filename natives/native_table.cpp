@@ -11,6 +11,7 @@
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
 #include "io/file_natives.h"
+#include "load/load_natives.h"
 #include "natives/compare_natives.h"
 #include "natives/convert.h"
 #include "natives/date_natives.h"
@@ -237,10 +238,10 @@ const NativeEntry NATIVE_TABLE[] = {
     {"set", "word value /any", native_set},
     {"in", "object word", native_in},
     {"bind", "words context", native_bind},
-    {"load", "value /header /all /type kind /trap /library", native_not_implemented},
+    {"load", "value /header /all /type kind /trap /library", native_load},
     {"mold", "value", native_mold},
     {"form", "value", native_form},
-    {"save", "file value", native_not_implemented},
+    {"save", "file value", native_save},
     {"read", "source", native_read},
     {"write", "destination value /binary /string /direct /append", native_write},
     {"exists?", "file", native_exists_q},
@@ -299,7 +300,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"detab", "value", native_stub_return_first},
     {"to-local-file", "file", native_to_local_file},
     {"to-daxel-file", "file", native_to_daxel_file},
-    {"script?", "value", native_stub_return_false},
+    {"script?", "value", native_script_q},
     {"input?", "value", native_stub_return_false},
     {"connected?", "value", native_stub_return_false},
     {"get-env", "name", native_get_env},
