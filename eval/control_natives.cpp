@@ -13,7 +13,7 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
-#include "io/local_path.h"
+#include "load/load_natives.h"
 #include "load/scanner.h"
 #include "natives/args.h"
 #include "natives/arithmetic.h"
@@ -489,12 +489,9 @@ void native_do(Value& result, Value* args, int count) {
         case TypeCode::String:
             result = do_block(load_text(value.series->text() + value.position));
             return;
-        case TypeCode::File: {
-            // Relative names start from the running script's folder, as load's do.
-            char path[LOCAL_PATH_CAPACITY];
-            result = do_block(load_file(local_path(value, path)));
+        case TypeCode::File:
+            result = do_block(load_named_file(value));
             return;
-        }
         case TypeCode::Function:
         case TypeCode::Native:
         case TypeCode::Routine: {

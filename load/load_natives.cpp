@@ -16,6 +16,7 @@
 
 #include "core/memory.h"
 #include "core/series.h"
+#include "eval/error.h"
 #include "io/file_natives.h"
 #include "io/local_path.h"
 #include "load/mold.h"
@@ -60,6 +61,23 @@ bool is_sound_file(const char* path) {
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
+// Loads the file at the local `path`; a failure names the file as the script wrote it.
+Value load_file_at(const char* path, const Value& name) {
+    std::FILE* probe = std::fopen(path, "rb");
+    struct stat status;
+    bool readable = probe && fstat(fileno(probe), &status) == 0 && !S_ISDIR(status.st_mode);
+    if (probe) std::fclose(probe);
+    if (!readable) {
+        std::string_view text = local_path_text(name);
+        // The error keeps the text past this call, so it gets its own copy.
+        auto copy = static_cast<char*>(memory_alloc_bytes(text.size() + 1));
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+        raise_error("cannot-open", copy);
+    }
+    return load_file(path);
+}
+
 // load of a file!: a folder listing, a sound, or the file's values.
 void load_file_source(Value& result, const Value& source) {
     char path[LOCAL_PATH_CAPACITY];
@@ -76,7 +94,7 @@ void load_file_source(Value& result, const Value& source) {
         result = make_none();
         return;
     }
-    result = load_single_value(load_file(path));
+    result = load_single_value(load_file_at(path, source));
 }
 
 // True when the path names a PNG file by its suffix, in any letter case.
@@ -107,6 +125,11 @@ Series* saved_text(const Value& value) {
 }
 
 }  // namespace
+
+Value load_named_file(const Value& name) {
+    char path[LOCAL_PATH_CAPACITY];
+    return load_file_at(local_path(name, path), name);
+}
 
 Value load_single_value(const Value& block) {
     if (block.type == TypeCode::Block && block.series->length - block.position == 1)

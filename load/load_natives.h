@@ -9,6 +9,10 @@
 // The value a loaded block stands for: its only element when it holds exactly one.
 Value load_single_value(const Value& block);
 
+// Loads the file a file! or string! names, relative names taken from the running script's
+// folder; the header is dropped. Raises cannot-open with the name as written on failure.
+Value load_named_file(const Value& name);
+
 // load source /header /next /library /markup /all: values from text, bytes, a file, a
 // folder listing or a URL; other values unchanged.
 void native_load(Value& result, Value* args, int count);
