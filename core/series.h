@@ -76,6 +76,19 @@ inline size_t series_element_size(SeriesKind kind) {
     return kind == SeriesKind::Cells ? sizeof(Value) : 1;
 }
 
+// The bytes of a byte-series value from its position (clamped into the series) to the tail.
+struct ByteRange {
+    const uint8_t* data;
+    int32_t length;
+};
+
+inline ByteRange value_bytes_from_position(const Value& value) {
+    const Series* series = value.series;
+    int32_t start = value.position < 0 ? 0 : value.position;
+    if (start > series->length) start = series->length;
+    return {series->bytes() + start, series->length - start};
+}
+
 // A new series of the same kind holding elements [from, from + count) of `source`.
 Series* series_copy_range(const Series* source, int64_t from, int64_t count);
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/checked_math.h"
 #include "core/calendar.h"
 #include "load/scan_internal.h"
 
@@ -25,18 +26,7 @@ constexpr int64_t DAY_LIMIT = 1'000'000'000;
 
 bool is_sign(unsigned char c) { return c == '+' || c == '-'; }
 
-int64_t saturating_add(int64_t a, int64_t b) {
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX_VALUE : INT64_MIN_VALUE;
-    return sum;
-}
 
-int64_t saturating_multiply(int64_t a, int64_t b) {
-    int64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        return ((a < 0) != (b < 0)) ? INT64_MIN_VALUE : INT64_MAX_VALUE;
-    return product;
-}
 
 int64_t clamp64(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : (value > high ? high : value);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/checked_math.h"
 #include "core/calendar.h"
 #include "core/context.h"
 #include "core/series.h"
@@ -33,18 +34,7 @@ constexpr int64_t RESERVE_LIMIT = 1 << 16;
 constexpr int64_t DATE_YEAR_MAX = 9999;
 constexpr int64_t DATE_YEAR_MIN = -1'000'000'000'000;
 
-int64_t saturating_add(int64_t a, int64_t b) {
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX_VALUE : INT64_MIN_VALUE;
-    return sum;
-}
 
-int64_t saturating_multiply(int64_t a, int64_t b) {
-    int64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        return ((a < 0) != (b < 0)) ? INT64_MIN_VALUE : INT64_MAX_VALUE;
-    return product;
-}
 
 // The room a size spec asks for: a positive integer (capped), else 1.
 int32_t reserve_for(const Value& spec) {

@@ -17,18 +17,6 @@ inline bool bytes_equal(uint8_t a, uint8_t b, bool case_sensitive) {
     return a == b || (!case_sensitive && fold_ascii(a) == fold_ascii(b));
 }
 
-// Bytes of a byte-series value from its index to its tail.
-struct ByteRun {
-    const uint8_t* data;
-    int32_t length;
-};
-
-ByteRun bytes_from_index(const Value& value) {
-    const Series* series = value.series;
-    int32_t start = value.position < 0 ? 0 : value.position;
-    if (start > series->length) start = series->length;
-    return {series->bytes() + start, series->length - start};
-}
 
 bool bitset_has(const Value& bitset, uint8_t byte) {
     const Series* bits = bitset.series;
@@ -49,7 +37,7 @@ bool match_bytes(const ParseState& state, const Value& rule, int32_t& position,
             ++position;
             return true;
         case TypeCode::String: {
-            ByteRun text = bytes_from_index(rule);
+            ByteRange text = value_bytes_from_position(rule);
             if (position < 0 || position > length - text.length) return false;
             const uint8_t* here = bytes + position;
             if (state.case_sensitive) {
@@ -139,19 +127,19 @@ Value parse_copy_range(const ParseState& state, int32_t from, int32_t to) {
 
 Value parse_split(const Value& input, const Value& delimiter) {
     uint8_t single;
-    ByteRun separator;
+    ByteRange separator;
     if (delimiter.type == TypeCode::Char) {
         single = delimiter.character;
         separator = {&single, 1};
     } else {
-        separator = bytes_from_index(delimiter);
+        separator = value_bytes_from_position(delimiter);
     }
     Value pieces = make_block();
     if (separator.length == 0) {
         series_append_cell(pieces.series, input);
         return pieces;
     }
-    ByteRun text = bytes_from_index(input);
+    ByteRange text = value_bytes_from_position(input);
     const int32_t last_start = text.length - separator.length;
     int32_t piece_start = 0;
     int32_t i = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/checked_math.h"
 #include "core/context.h"
 #include "natives/args.h"
 #include "natives/series_natives.h"
@@ -24,11 +25,6 @@ bool offset_argument(const Value& offset, int64_t& out) {
 }
 
 // Adds without overflow: positions are 32-bit, so clamping at the int64 range is enough.
-int64_t saturating_add(int64_t a, int64_t b) {
-    int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
-    return sum;
-}
 
 }  // namespace
 

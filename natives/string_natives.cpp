@@ -17,18 +17,6 @@ bool is_blank(uint8_t byte) {
 
 bool is_indent(uint8_t byte) { return byte == ' ' || byte == '\t'; }
 
-// Bytes of a byte-series value from its index to its tail.
-struct TextRun {
-    const uint8_t* data;
-    int32_t length;
-};
-
-TextRun text_from_index(const Value& value) {
-    const Series* series = value.series;
-    int32_t start = value.position < 0 ? 0 : value.position;
-    if (start > series->length) start = series->length;
-    return {series->bytes() + start, series->length - start};
-}
 
 Value new_string(int32_t capacity) {
     return make_series_value(TypeCode::String, series_new(SeriesKind::Text, capacity), 0);
@@ -41,13 +29,13 @@ void append(Value& string, const uint8_t* bytes, int32_t count) {
 // ---- trim ---------------------------------------------------------------------------------
 
 // /all and /with: drops every blank and every byte of the /with set.
-Value trim_all(TextRun text, const Value& removed) {
+Value trim_all(ByteRange text, const Value& removed) {
     bool drop[256] = {};
     for (uint8_t blank : {' ', '\t', '\n', '\r'}) drop[blank] = true;
     if (removed.type == TypeCode::Char) {
         drop[removed.character] = true;
     } else if (removed.type == TypeCode::String) {
-        TextRun extra = text_from_index(removed);
+        ByteRange extra = value_bytes_from_position(removed);
         for (int32_t i = 0; i < extra.length; ++i) drop[extra.data[i]] = true;
     }
     Value out = new_string(text.length);
@@ -58,7 +46,7 @@ Value trim_all(TextRun text, const Value& removed) {
 
 // /auto: drops leading blank lines, then removes from every line as much of its leading
 // SPACE and TAB as the first remaining line is indented.
-Value trim_auto(TextRun text) {
+Value trim_auto(ByteRange text) {
     int32_t start = 0;
     for (int32_t i = 0; i < text.length; ++i) {
         uint8_t byte = text.data[i];
@@ -90,7 +78,7 @@ Value trim_auto(TextRun text) {
 }
 
 // /lines: every run of blanks becomes one SPACE; none is left at either end.
-Value trim_lines(TextRun text) {
+Value trim_lines(ByteRange text) {
     Value out = new_string(text.length);
     bool pending_space = false;
     for (int32_t i = 0; i < text.length; ++i) {
@@ -106,7 +94,7 @@ Value trim_lines(TextRun text) {
     return out;
 }
 
-Value trim_ends(TextRun text, bool head, bool tail) {
+Value trim_ends(ByteRange text, bool head, bool tail) {
     int32_t from = 0;
     int32_t to = text.length;
     if (head)
@@ -152,7 +140,7 @@ void convert_case(Value& result, Value* args, int count, uint8_t (*convert)(uint
         result = value;
         return;
     }
-    TextRun text = text_from_index(value);
+    ByteRange text = value_bytes_from_position(value);
     int64_t converted = refinement_set(args, count, 1)
                             ? part_count(value, arg_at(args, count, 2), text.length)
                             : text.length;
@@ -177,7 +165,7 @@ void native_trim(Value& result, Value* args, int count) {
     const bool lines = refinement_set(args, count, 4);
     const bool all = refinement_set(args, count, 5);
     const bool with = refinement_set(args, count, 6);
-    TextRun text = text_from_index(series);
+    ByteRange text = value_bytes_from_position(series);
     if (all || with) {
         result = trim_all(text, with ? arg_at(args, count, 7) : make_none());
     } else if (auto_indent) {
@@ -206,10 +194,10 @@ void native_split(Value& result, Value* args, int count) {
     if (delimiter.type == TypeCode::Char) {
         separator = delimiter.character;
     } else if (delimiter.type == TypeCode::String) {
-        TextRun first = text_from_index(delimiter);
+        ByteRange first = value_bytes_from_position(delimiter);
         if (first.length > 0) separator = first.data[0];
     }
-    TextRun text = text_from_index(series);
+    ByteRange text = value_bytes_from_position(series);
     int32_t piece_start = 0;
     for (int32_t i = 0; i <= text.length; ++i) {
         if (i < text.length && text.data[i] != separator) continue;
