@@ -19,9 +19,9 @@ constexpr const char* REREGISTER_AFTER_MODULES[] = {
     "round", "forall", "forskip", "exists?", "rename", "delete", "with", "size?",
     "dir?",  "make-dir", "clean-path", "split-path", "dirize", "suffix?", "apply"};
 
-// The boot specification (native and action specs, the system object, the error
+// The boot declarations (native and action specs, the system object, the error
 // catalogue, mezzanine functions) runs here once it is embedded in the build.
-void startup_run_boot_specification() {}
+void startup_run_boot_declarations() {}
 
 // The five plain boot modules and the View Desktop module run here once they exist.
 void startup_run_boot_modules() {}
@@ -49,7 +49,7 @@ void startup_build_world() {
     register_datatype_list();
     register_constants();
     register_native_system();
-    startup_run_boot_specification();
+    startup_run_boot_declarations();
     for (const char* name : REREGISTER_AFTER_BOOT) reregister_native(name);
     complete_system_after_boot();
     register_face_prototypes();

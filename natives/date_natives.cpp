@@ -19,7 +19,7 @@ enum NowRefinement {
 constexpr const char* NOW_REFINEMENT_NAMES[RefinementCount] = {
     "year", "month", "day", "time", "zone", "date", "weekday", "yearday", "precise", "utc"};
 
-// The flag slot of each refinement. The native table's spec and the boot specification
+// The flag slot of each refinement. The native table's spec and the boot declarations
 // order the refinements differently, so the slots are found by name in the spec of the
 // running native; called some other way (no such record), the boot order is assumed.
 void now_flag_slots(int slots[RefinementCount]) {

@@ -1,5 +1,5 @@
 // The native table: one row per built-in function, in the order that fixes each native's
-// index. Spec texts are the layouts handlers see until the boot specification re-declares
+// index. Spec texts are the layouts handlers see until the boot declarations re-declare
 // a native. A row whose family is not built yet runs native_not_implemented, so calling it
 // says so instead of answering something made up.
 #include "natives/native_table.h"

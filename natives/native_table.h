@@ -1,7 +1,7 @@
 // The native table: every built-in function as one row of name, spec text and handler.
 //
 // The row index is the native's index. The spec text is the argument layout in force
-// before the boot specification re-declares the native with a richer one (and again after
+// before the boot declarations re-declare the native with a richer one (and again after
 // a native is re-registered); handlers read slots by position and check the count, so they
 // accept both layouts. Rows whose family is not built yet use native_not_implemented.
 #pragma once

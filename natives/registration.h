@@ -19,7 +19,7 @@ void register_datatype_words();
 void register_datatype_list();
 // true, false, none, the character constants, crlf and the charsets.
 void register_constants();
-// The minimal `system` object that the boot specification replaces.
+// The minimal `system` object that the boot script replaces.
 void register_native_system();
 // Sets the root word `name` to a fresh native from its table row; nothing for other names.
 void reregister_native(const char* name);
