@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "core/context.h"
+#include "core/series.h"
 #include "eval/top_level.h"
+#include "eval/evaluator.h"
+#include "host/boot_texts.h"
 #include "host/build_info.h"
 #include "load/scanner.h"
 #include "natives/registration.h"
@@ -18,13 +21,32 @@ constexpr const char* REREGISTER_AFTER_BOOT[] = {"forall", "forskip", "round"};
 constexpr const char* REREGISTER_AFTER_MODULES[] = {
     "round", "forall", "forskip", "exists?", "rename", "delete", "with", "size?",
     "dir?",  "make-dir", "clean-path", "split-path", "dirize", "suffix?", "apply"};
+constexpr const char* REREGISTER_AFTER_DESKTOP[] = {"alert", "unview", "request-file"};
 
-// The boot declarations (native and action specs, the system object, the error
-// catalogue, mezzanine functions) runs here once it is embedded in the build.
-void startup_run_boot_declarations() {}
+// Evaluates the boot specification: its text yields one outer block of sections, and the
+// first four (action and native declarations, library, system object) run in the root
+// context. False when the text does not yield a block of sections, which skips every
+// later step up to the banner.
+bool startup_run_boot_specification() {
+    Value outer = do_block(load_text(BOOT_SPECIFICATION));
+    if (outer.type != TypeCode::Block) return false;
+    Series* sections = outer.series;
+    for (int64_t i = outer.position; i < sections->length && i < outer.position + 4; ++i) {
+        Value section = *series_cell_at(sections, i);
+        if (section.type == TypeCode::Block) do_block(section);
+    }
+    return true;
+}
 
-// The five plain boot modules and the View Desktop module run here once they exist.
-void startup_run_boot_modules() {}
+// The five plain modules run unguarded: an error in one is a start-up error. The desktop
+// module runs isolated, and only when DX_SKIP_VIEW is absent.
+void startup_run_boot_modules() {
+    for (const BootModule& module : BOOT_PLAIN_MODULES) do_block(load_text(module.text));
+    if (std::getenv("DX_SKIP_VIEW")) return;
+    Value desktop = load_text(BOOT_DESKTOP_MODULE);
+    if (desktop.type == TypeCode::Block) run_module(desktop, "View Desktop");
+    for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
+}
 
 // The View layer records the screen size in the screen face here once it exists.
 void startup_record_screen_size() {}
@@ -49,7 +71,7 @@ void startup_build_world() {
     register_datatype_list();
     register_constants();
     register_native_system();
-    startup_run_boot_declarations();
+    if (!startup_run_boot_specification()) return;
     for (const char* name : REREGISTER_AFTER_BOOT) reregister_native(name);
     complete_system_after_boot();
     register_face_prototypes();

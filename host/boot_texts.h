@@ -1,0 +1,17 @@
+// The boot scripts compiled into the executable (generated from host/boot/ by the build).
+#pragma once
+
+// A boot module: its name for reports and its source text, header included.
+struct BootModule {
+    const char* name;
+    const char* text;
+};
+
+constexpr int BOOT_PLAIN_MODULE_COUNT = 5;
+
+// One outer block of eight sections: declarations, library, system object, carried data.
+extern const char* const BOOT_SPECIFICATION;
+// Mezzanine extensions, internet protocols, graphics, draw system, View, in run order.
+extern const BootModule BOOT_PLAIN_MODULES[BOOT_PLAIN_MODULE_COUNT];
+// The desktop layer, run isolated unless DX_SKIP_VIEW is set.
+extern const char* const BOOT_DESKTOP_MODULE;
