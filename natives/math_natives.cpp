@@ -267,7 +267,14 @@ void native_arctangent(Value& result, Value* args, int count) {
 
 // ---- Random numbers -----------------------------------------------------------------------
 
+// Slot of random's /seed flag in its declared layout; the table's layout has no such slot.
+constexpr int RANDOM_SEED_FLAG = 1;
+
 void native_random(Value& result, Value* args, int count) {
+    if (refinement_set(args, count, RANDOM_SEED_FLAG)) {
+        native_random_seed(result, args, 1);
+        return;
+    }
     Value v = arg_at(args, count, 0);
     result = v;
     switch (v.type) {
