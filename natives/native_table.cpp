@@ -4,7 +4,8 @@
 // says so instead of answering something made up.
 #include "natives/native_table.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "eval/control_natives.h"
 #include "eval/error.h"
@@ -370,11 +371,17 @@ const int NATIVE_TABLE_SIZE = static_cast<int>(sizeof NATIVE_TABLE / sizeof NATI
 
 static_assert(sizeof NATIVE_TABLE / sizeof NATIVE_TABLE[0] == 330, "the table has 330 rows");
 
+// Start-up resolves every row and every boot declaration by name, so lookups go through an
+// index built on first use rather than a scan of the table each; it keeps each name's first
+// row, as the scan did.
 int native_index(const char* name) {
-    for (int i = 0; i < NATIVE_TABLE_SIZE; ++i) {
-        if (std::strcmp(NATIVE_TABLE[i].name, name) == 0) return i;
-    }
-    return -1;
+    static const std::unordered_map<std::string_view, int> rows = [] {
+        std::unordered_map<std::string_view, int> index(2 * NATIVE_TABLE_SIZE);
+        for (int i = 0; i < NATIVE_TABLE_SIZE; ++i) index.emplace(NATIVE_TABLE[i].name, i);
+        return index;
+    }();
+    auto found = rows.find(name);
+    return found == rows.end() ? -1 : found->second;
 }
 
 void native_not_implemented(Value&, Value*, int) {
