@@ -223,9 +223,15 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
         used |= uint64_t{1} << r;
         fill_refinement(record, r, slots.data(), block, position, true);
     }
-    for (int r = 0; r < record->refinement_count; ++r)
-        slots[refinement_flag_slot(record, r)] =
-            (used & (uint64_t{1} << r)) ? make_logic(true) : make_none();
+    // Flag slots start as none with the rest; only the used ones are set, walking the
+    // layout once (declarations give natives such as find a dozen refinements).
+    for (int r = 0, flag = record->arg_count; used != 0 && r < record->refinement_count;
+         flag += record->refinement_arg_counts[r] + 1, ++r) {
+        if ((used & (uint64_t{1} << r)) && flag < slot_count) {
+            slots[flag] = make_logic(true);
+            used &= ~(uint64_t{1} << r);
+        }
+    }
     return call_callable(record, slots.data(), slot_count);
 }
 
