@@ -198,7 +198,9 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
     CellScope slots(slot_count);
-    std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * std::max(slot_count, 1));
+    // Without refinements every slot is an argument and is filled below.
+    if (record->refinement_count != 0 || slot_count == 0)
+        std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * std::max(slot_count, 1));
 
     for (int i = 0; i < record->arg_count; ++i) {
         Value argument = take_argument(record->arg_kinds[i], block, position);
