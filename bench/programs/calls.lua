@@ -3,7 +3,7 @@ local function combine(a, b, c)
     return a + b - c
 end
 local total = 0
-for i = 1, 5000000 do
+for i = 1, 8000000 do
     total = combine(total, i, 3)
 end
 print(total)

@@ -2,7 +2,7 @@
 # the body is compiled).
 proc main {} {
     set total 0
-    for {set i 1} {$i <= 6000} {incr i} {
+    for {set i 1} {$i <= 18000} {incr i} {
         for {set j 1} {$j <= 1000} {incr j} {
             if {($i + $j) % 3 == 0} { incr total $j }
         }

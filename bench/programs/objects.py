@@ -5,7 +5,7 @@ class Point:
         self.y = 0
         self.hits = 0
 p = Point()
-for _ in range(5000000):
+for _ in range(10000000):
     p.x = p.x + 1
     p.y = p.y + p.x % 7
     p.hits = p.hits + 1

@@ -13,4 +13,4 @@ oo::class create Point {
     }
 }
 set p [Point new]
-puts [$p run 5000000]
+puts [$p run 10000000]

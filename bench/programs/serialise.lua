@@ -21,7 +21,7 @@ for i = 1, 20000 do
 end
 local total = 0
 local back
-for _ = 1, 12 do
+for _ = 1, 24 do
     local out = {}
     write_value(out, items)
     local text = table.concat(out)

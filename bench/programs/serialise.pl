@@ -7,7 +7,7 @@ for my $i (1 .. 20000) {
     push @items, [$i, "item$i", [$i % 7, $i * 2], ($i % 2 == 0 ? 1 : 0)];
 }
 my ($total, $back) = (0, undef);
-for (1 .. 12) {
+for (1 .. 24) {
     my $text = freeze(\@items);
     $back = thaw($text);
     $total += scalar @$back;

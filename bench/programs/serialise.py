@@ -4,7 +4,7 @@ items = []
 for i in range(1, 20001):
     items.append([i, "item" + str(i), [i % 7, i * 2], i % 2 == 0])
 total = 0
-for _ in range(12):
+for _ in range(24):
     text = json.dumps(items)
     back = json.loads(text)
     total += len(back)

@@ -8,7 +8,7 @@ proc main {} {
         lappend items [list $i "item$i" [list [expr {$i % 7}] [expr {$i * 2}]] [expr {$i % 2 == 0}]]
     }
     set total 0
-    for {set round 0} {$round < 12} {incr round} {
+    for {set round 0} {$round < 24} {incr round} {
         # a fresh list of fresh element lists, so that the text is built anew
         set fresh {}
         foreach item $items {

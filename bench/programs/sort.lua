@@ -1,7 +1,7 @@
--- sort: five blocks of 200000 pseudo-random integers, each sorted, with a checksum.
+-- sort: ten blocks of 200000 pseudo-random integers, each sorted, with a checksum.
 local seed = 12345
 local checksum = 0
-for _ = 1, 5 do
+for _ = 1, 10 do
     local values = {}
     for k = 1, 200000 do
         seed = (seed * 1103515245 + 12345) % 2147483648

@@ -1,8 +1,8 @@
-# sort: five blocks of 200000 pseudo-random integers, each sorted, with a checksum.
+# sort: ten blocks of 200000 pseudo-random integers, each sorted, with a checksum.
 use strict; use warnings;
 my $seed = 12345;
 my $checksum = 0;
-for (1 .. 5) {
+for (1 .. 10) {
     my @values;
     for (1 .. 200000) {
         $seed = ($seed * 1103515245 + 12345) % 2147483648;

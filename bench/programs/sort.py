@@ -1,7 +1,7 @@
-# sort: five blocks of 200000 pseudo-random integers, each sorted, with a checksum.
+# sort: ten blocks of 200000 pseudo-random integers, each sorted, with a checksum.
 seed = 12345
 checksum = 0
-for _ in range(5):
+for _ in range(10):
     values = []
     for _ in range(200000):
         seed = (seed * 1103515245 + 12345) % 2147483648

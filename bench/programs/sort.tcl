@@ -1,8 +1,8 @@
-# sort: five blocks of 200000 pseudo-random integers, each sorted, with a checksum.
+# sort: ten blocks of 200000 pseudo-random integers, each sorted, with a checksum.
 proc main {} {
     set seed 12345
     set checksum 0
-    for {set round 0} {$round < 5} {incr round} {
+    for {set round 0} {$round < 10} {incr round} {
         set values {}
         for {set k 0} {$k < 200000} {incr k} {
             set seed [expr {($seed * 1103515245 + 12345) % 2147483648}]

@@ -2,7 +2,7 @@
 -- strings are immutable).
 local pieces = {}
 local n = 0
-for i = 1, 4000000 do
+for i = 1, 16000000 do
     n = n + 1; pieces[n] = "ab"
     if i % 7 == 0 then n = n + 1; pieces[n] = "c" end
 end

@@ -1,7 +1,7 @@
 # strings: a long string built from small pieces.
 proc main {} {
     set s ""
-    for {set i 1} {$i <= 4000000} {incr i} {
+    for {set i 1} {$i <= 16000000} {incr i} {
         append s "ab"
         if {$i % 7 == 0} { append s "c" }
     }

@@ -11,7 +11,7 @@ while size < 200000 do
 end
 local text = table.concat(parts, " ")
 local counts, total
-for _ = 1, 40 do
+for _ = 1, 120 do
     counts = {}
     total = 0
     for word in text:gmatch("[a-z0-9]+") do

@@ -12,7 +12,7 @@ while ($size < 200000) {
 }
 my $text = join " ", @parts;
 my (%counts, $total);
-for (1 .. 40) {
+for (1 .. 120) {
     %counts = ();
     $total = 0;
     while ($text =~ /([a-z0-9]+)/g) {

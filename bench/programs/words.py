@@ -11,7 +11,7 @@ while size < 200000:
     size += len(word) + 1
 text = " ".join(parts)
 word_pattern = re.compile(r"[a-z0-9]+")
-for _ in range(40):
+for _ in range(120):
     counts = {}
     total = 0
     for word in word_pattern.findall(text):

@@ -11,7 +11,7 @@ proc main {} {
         incr size [expr {[string length $word] + 1}]
     }
     set text [join $parts " "]
-    for {set round 0} {$round < 40} {incr round} {
+    for {set round 0} {$round < 120} {incr round} {
         set counts [dict create]
         set total 0
         foreach word [regexp -all -inline {[a-z0-9]+} $text] {
