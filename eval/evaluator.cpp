@@ -235,9 +235,9 @@ constexpr uint64_t SPECIAL_KINDS = type_bit(TypeCode::SetWord) | type_bit(TypeCo
                                    type_bit(TypeCode::GetPath);
 static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind mask");
 
-}  // namespace
-
-Value eval_step(const Value& block, int32_t& position) {
+// One element, as eval_step; inlined into eval_step and eval_next so that the common
+// evaluation of an expression costs one call less.
+[[gnu::always_inline]] inline Value step(const Value& block, int32_t& position) {
     Series* series = block.series;
     int32_t index = position;
     if (index >= series->length) return make_unset();
@@ -254,6 +254,10 @@ Value eval_step(const Value& block, int32_t& position) {
     if (SPECIAL_KINDS & type_bit(cell->type)) return eval_step_special(cell, block, position, index);
     return *cell;
 }
+
+}  // namespace
+
+Value eval_step(const Value& block, int32_t& position) { return step(block, position); }
 
 namespace {
 
@@ -303,7 +307,7 @@ inline bool integer_operator(const Callable* op, const Value& left, const Value&
 }  // namespace
 
 Value eval_next(const Value& block, int32_t& position) {
-    Value value = eval_step(block, position);
+    Value value = step(block, position);
     for (;;) {
         Series* series = block.series;
         if (position >= series->length) return value;
