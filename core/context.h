@@ -58,8 +58,9 @@ Value* context_set(Context* context, std::string_view name, const Value& value);
 
 // True when the entry at `slot` is the newest entry named `name`: a cached slot is valid.
 inline bool context_slot_matches(const Context* context, int32_t slot, const Symbol* name) {
-    return slot >= 0 && slot < context->count && !context->shadowed[slot] &&
-           context->names[slot]->folded == name->folded;
+    if (slot < 0 || slot >= context->count || context->shadowed[slot]) return false;
+    const Symbol* held = context->names[slot];
+    return held == name || held->folded == name->folded;  // same spelling first: no loads
 }
 
 // Searches `start`, then its parents; null when no context in the chain has the name.

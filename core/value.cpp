@@ -8,20 +8,17 @@
 
 namespace {
 
-struct DatatypeRow {
-    const char* name;
-    StorageKind kind;
-};
-
-constexpr DatatypeRow DATATYPES[] = {
-#define DATATYPE(Enumerator, name, kind) {name, StorageKind::kind},
+constexpr const char* DATATYPE_NAMES[] = {
+#define DATATYPE(Enumerator, name, kind) name,
 #include "core/datatypes.def"
 #undef DATATYPE
-    {"port!", StorageKind::Scalar},
+    "port!",
 };
 
-static_assert(sizeof DATATYPES / sizeof DATATYPES[0] == TYPE_CODE_COUNT + 1,
+static_assert(sizeof DATATYPE_NAMES / sizeof DATATYPE_NAMES[0] == TYPE_CODE_COUNT + 1,
               "41 cell types and port!");
+static_assert(sizeof STORAGE_KINDS / sizeof STORAGE_KINDS[0] == TYPE_CODE_COUNT + 1,
+              "a storage kind for each cell type and port!");
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -38,18 +35,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 const char* datatype_name(TypeCode code) {
     auto i = static_cast<size_t>(code);
-    return i <= static_cast<size_t>(TypeCode::Port) ? DATATYPES[i].name : "?";
+    return i <= static_cast<size_t>(TypeCode::Port) ? DATATYPE_NAMES[i] : "?";
 }
 
 int datatype_code_from_name(std::string_view name) {
     for (int i = 0; i <= TYPE_CODE_COUNT; ++i)
-        if (equal_ignoring_case(name, DATATYPES[i].name)) return i;
+        if (equal_ignoring_case(name, DATATYPE_NAMES[i])) return i;
     return -1;
-}
-
-StorageKind storage_kind(TypeCode code) {
-    auto i = static_cast<size_t>(code);
-    return i <= static_cast<size_t>(TypeCode::Port) ? DATATYPES[i].kind : StorageKind::Scalar;
 }
 
 Value make_tuple(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {

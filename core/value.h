@@ -125,7 +125,19 @@ struct Image {
 const char* datatype_name(TypeCode code);
 // The type code whose canonical name is `name` (case-insensitive), or -1.
 int datatype_code_from_name(std::string_view name);
-StorageKind storage_kind(TypeCode code);
+
+// Storage kind per type code, port! last; inline because the evaluator asks on every step.
+inline constexpr StorageKind STORAGE_KINDS[] = {
+#define DATATYPE(Enumerator, name, kind) StorageKind::kind,
+#include "core/datatypes.def"
+#undef DATATYPE
+    StorageKind::Scalar,  // port!
+};
+
+inline StorageKind storage_kind(TypeCode code) {
+    auto i = static_cast<size_t>(code);
+    return i <= static_cast<size_t>(TypeCode::Port) ? STORAGE_KINDS[i] : StorageKind::Scalar;
+}
 
 // ---- Kind predicates ----------------------------------------------------------------------
 

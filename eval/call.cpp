@@ -6,6 +6,7 @@
 // stack of cells that allocates nothing per call.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/series.h"
@@ -181,14 +182,12 @@ void fill_refinement(const Callable* record, int refinement, Value* slots, const
     }
 }
 
-}  // namespace
-
-Value collect_and_call(Callable* record, const Value& block, int32_t& position) {
-    return collect_and_call_refined(record, block, position, nullptr, 0);
-}
-
-Value collect_and_call_refined(Callable* record, const Value& block, int32_t& position,
-                               Symbol* const* refinements, int refinement_count) {
+// The body of both entry points, inlined into each so that the plain call (every word that
+// names a function) carries no path-refinement work.
+[[gnu::always_inline]] inline Value collect_and_call_with(Callable* record, const Value& block,
+                                                          int32_t& position,
+                                                          Symbol* const* refinements,
+                                                          int refinement_count) {
     eval_check_stack();
     if (record->is_native && record->native_index >= 0) {
         static const int do_row = native_row("do");
@@ -198,12 +197,14 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
     CellScope slots(slot_count);
-    std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * std::max(slot_count, 1));
+    // Without refinements every slot is an argument and is filled below.
+    if (record->refinement_count != 0 || slot_count == 0)
+        std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * std::max(slot_count, 1));
 
-    for (int i = 0; i < record->arg_count; ++i) {
-        Value argument = take_argument(record->arg_kinds[i], block, position);
-        slots[i] = argument;
-    }
+    // Each argument is built in its slot (no temporary copy); nested calls take cells
+    // above these, so the slot stays put while the argument is evaluated.
+    for (int i = 0; i < record->arg_count; ++i)
+        new (&slots[i]) Value(take_argument(record->arg_kinds[i], block, position));
     if (record->refinement_count == 0) return call_callable(record, slots.data(), slot_count);
 
     uint64_t used = 0;
@@ -233,6 +234,17 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
         }
     }
     return call_callable(record, slots.data(), slot_count);
+}
+
+}  // namespace
+
+Value collect_and_call(Callable* record, const Value& block, int32_t& position) {
+    return collect_and_call_with(record, block, position, nullptr, 0);
+}
+
+Value collect_and_call_refined(Callable* record, const Value& block, int32_t& position,
+                               Symbol* const* refinements, int refinement_count) {
+    return collect_and_call_with(record, block, position, refinements, refinement_count);
 }
 
 namespace {

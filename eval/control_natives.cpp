@@ -76,13 +76,23 @@ Value loop_word_arg(const Value* args, int count, int index, const char* native)
 
 // Assigns a loop word: the first context in its chain that has the name, else its own
 // context (the current one for an unbound word), never the root by default as `set` does.
-void loop_set_word(const Value& word, const Value& value) {
+// The word (a native's own copy) remembers the entry it found in its first context, so
+// that the passes after the first skip the search.
+void loop_set_word(Value& word, const Value& value) {
     Context* start = word.binding ? word.binding : current_context;
-    if (Value* slot = lookup_chain(start, word.word.symbol)) {
-        *slot = value;
-        return;
+    const Symbol* name = word.word.symbol;
+    if (!context_slot_matches(start, word.word.slot, name)) {
+        int32_t entry = context_find_index(start, name);
+        if (entry < 0) {
+            if (Value* slot = lookup_chain(start->parent, name)) {
+                *slot = value;
+                return;
+            }
+            entry = context_append(start, word.word.symbol, value);
+        }
+        word.word.slot = entry;
     }
-    context_append(start, word.word.symbol, value);
+    start->values[word.word.slot] = value;
 }
 
 // A count argument of loop and repeat; decimals are truncated.
@@ -157,7 +167,7 @@ bool is_walkable_series(const Value& value) {
            value.type == TypeCode::Block;
 }
 
-void walk_series_word(Value& result, const Value word, int64_t step, const Value body) {
+void walk_series_word(Value& result, Value word, int64_t step, const Value body) {
     result = make_none();
     Value* slot = resolve_word(word);
     if (!slot || slot->type == TypeCode::Unset) return;
@@ -331,7 +341,7 @@ void native_loop(Value& result, Value* args, int count) {
 }
 
 void native_repeat(Value& result, Value* args, int count) {
-    const Value word = loop_word_arg(args, count, 0, "repeat");
+    Value word = loop_word_arg(args, count, 0, "repeat");
     int64_t times = count_arg(args, count, 1, "repeat");
     const Value body = arg_at(args, count, 2);
     result = make_none();
@@ -344,7 +354,7 @@ void native_repeat(Value& result, Value* args, int count) {
 }
 
 void native_for(Value& result, Value* args, int count) {
-    const Value word = loop_word_arg(args, count, 0, "for");
+    Value word = loop_word_arg(args, count, 0, "for");
     Value current = arg_at(args, count, 1);
     const Value end = arg_at(args, count, 2);
     Value bump = arg_at(args, count, 3);
@@ -419,7 +429,7 @@ void native_forskip(Value& result, Value* args, int count) {
 }
 
 void native_remove_each(Value& result, Value* args, int count) {
-    const Value word = loop_word_arg(args, count, 0, "remove-each");
+    Value word = loop_word_arg(args, count, 0, "remove-each");
     const Value data = arg_at(args, count, 1);
     const Value body = arg_at(args, count, 2);
     result = data;

@@ -16,6 +16,8 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "load/mold.h"
+#include "natives/compare_natives.h"
+#include "natives/math_natives.h"
 #include "natives/native_table.h"
 
 PendingExitState pending_exit = {PendingExit::None, {}};
@@ -191,21 +193,13 @@ inline void store_set_word(Value& word, const Value& value) {
 
 // ---- The core -----------------------------------------------------------------------------
 
-Value eval_step(const Value& block, int32_t& position) {
-    Series* series = block.series;
-    int32_t index = position;
-    if (index >= series->length) return make_unset();
-    current_block.block = block;
-    current_block.index = index;
-    position = index + 1;
-    Value* cell = series->cells() + index;
+namespace {
+
+// Every element kind but word! that does something when evaluated; kept out of eval_step
+// so that its fast path (words and self-evaluating values) stays small.
+[[gnu::noinline]] Value eval_step_special(Value* cell, const Value& block, int32_t& position,
+                                          int32_t index) {
     switch (cell->type) {
-        case TypeCode::Word: {
-            Value* slot = eval_lookup_word(*cell);
-            if (!slot) word_not_defined(block, position, cell->word.symbol);
-            if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
-            return *slot;
-        }
         case TypeCode::SetWord:
             return eval_set_word(block, position, index);
         case TypeCode::GetWord: {
@@ -233,22 +227,87 @@ Value eval_step(const Value& block, int32_t& position) {
     }
 }
 
+// The kinds eval_step_special handles, as a bit per type code.
+constexpr uint64_t type_bit(TypeCode type) { return uint64_t{1} << static_cast<unsigned>(type); }
+constexpr uint64_t SPECIAL_KINDS = type_bit(TypeCode::SetWord) | type_bit(TypeCode::GetWord) |
+                                   type_bit(TypeCode::LitWord) | type_bit(TypeCode::Paren) |
+                                   type_bit(TypeCode::Path) | type_bit(TypeCode::SetPath) |
+                                   type_bit(TypeCode::GetPath);
+static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind mask");
+
+// One element, as eval_step; inlined into eval_step and eval_next so that the common
+// evaluation of an expression costs one call less.
+[[gnu::always_inline]] inline Value step(const Value& block, int32_t& position) {
+    Series* series = block.series;
+    int32_t index = position;
+    if (index >= series->length) return make_unset();
+    current_block.block = block;
+    current_block.index = index;
+    position = index + 1;
+    Value* cell = series->cells() + index;
+    if (cell->type == TypeCode::Word) {
+        Value* slot = eval_lookup_word(*cell);
+        if (!slot) word_not_defined(block, position, cell->word.symbol);
+        if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
+        return *slot;
+    }
+    if (SPECIAL_KINDS & type_bit(cell->type)) return eval_step_special(cell, block, position, index);
+    return *cell;
+}
+
+}  // namespace
+
+Value eval_step(const Value& block, int32_t& position) { return step(block, position); }
+
 namespace {
 
-// Calls an infix operator with the left value and the next element's value, which is
-// evaluated without look-ahead (so operators associate strictly left to right).
-[[gnu::noinline]] Value call_operator(Callable* op, const Value& left, const Value& block,
-                                      int32_t& position) {
+// Calls an infix operator's native with both operands.
+[[gnu::noinline]] Value call_operator(Callable* op, const Value& left, const Value& right) {
     Value operands[2];
     operands[0] = left;
-    operands[1] = eval_step(block, position);
+    operands[1] = right;
     return call_callable(op, operands, 2);
+}
+
+constexpr int64_t wrapped(uint64_t bits) { return static_cast<int64_t>(bits); }
+
+// The common operators on two integers, worked out without a call: the same wrapping
+// arithmetic and comparisons as their natives. False when the general path must answer
+// (another operator, other datatypes, a remainder by zero that raises).
+inline bool integer_operator(const Callable* op, const Value& left, const Value& right,
+                             Value& result) {
+    if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
+    NativeHandler handler = op->handler;
+    uint64_t a = static_cast<uint64_t>(left.integer), b = static_cast<uint64_t>(right.integer);
+    if (handler == native_add)
+        result = make_integer(wrapped(a + b));
+    else if (handler == native_subtract)
+        result = make_integer(wrapped(a - b));
+    else if (handler == native_multiply)
+        result = make_integer(wrapped(a * b));
+    else if (handler == native_remainder && right.integer != 0)
+        result = make_integer(right.integer == -1 ? 0 : left.integer % right.integer);
+    else if (handler == native_lesser_q)
+        result = make_logic(left.integer < right.integer);
+    else if (handler == native_greater_q)
+        result = make_logic(left.integer > right.integer);
+    else if (handler == native_equal_q)
+        result = make_logic(left.integer == right.integer);
+    else if (handler == native_not_equal_q)
+        result = make_logic(left.integer != right.integer);
+    else if (handler == native_lesser_or_equal_q)
+        result = make_logic(left.integer <= right.integer);
+    else if (handler == native_greater_or_equal_q)
+        result = make_logic(left.integer >= right.integer);
+    else
+        return false;
+    return true;
 }
 
 }  // namespace
 
 Value eval_next(const Value& block, int32_t& position) {
-    Value value = eval_step(block, position);
+    Value value = step(block, position);
     for (;;) {
         Series* series = block.series;
         if (position >= series->length) return value;
@@ -257,7 +316,11 @@ Value eval_next(const Value& block, int32_t& position) {
         Value* slot = eval_lookup_current(*next);
         if (!slot || slot->type != TypeCode::Native || !slot->callable->is_infix) return value;
         ++position;
-        value = call_operator(slot->callable, value, block, position);
+        // The right operand is one element, evaluated without look-ahead, so operators
+        // associate strictly left to right.
+        Callable* op = slot->callable;
+        Value right = eval_step(block, position);
+        if (!integer_operator(op, value, right, value)) value = call_operator(op, value, right);
     }
 }
 

@@ -32,7 +32,8 @@ const char* element_spelling(const Value& element) {
 }
 
 // The head of a path: words are looked up, a lit-word becomes a word, a paren is evaluated.
-// With `quiet`, an unknown word yields null instead of raising.
+// With `quiet`, an unknown word yields null instead of raising. `head` is the path's own
+// cell, so that a word keeps the entry index it found for the next pass.
 bool resolve_head(Value& head, Value& value, bool quiet) {
     switch (head.type) {
         case TypeCode::Word:
@@ -49,13 +50,31 @@ bool resolve_head(Value& head, Value& value, bool quiet) {
             value = head;
             value.type = TypeCode::Word;
             return true;
-        case TypeCode::Paren:
-            value = eval_block(head, 0, current_context);
+        case TypeCode::Paren: {
+            Value paren = head;  // evaluating it may move the path's storage
+            value = eval_block(paren, 0, current_context);
             return true;
+        }
         default:
             value = head;
             return true;
     }
+}
+
+// Entry index of the object field named by `name`, or -1. A word! cell of the path itself
+// remembers the index it found, as words in blocks do, so that a path walked again in a
+// loop costs one comparison; `cell` is null when the element was not such a word.
+int32_t object_field_index(Context* context, Value* cell, const Symbol* name) {
+    if (cell && context_slot_matches(context, cell->word.slot, name)) return cell->word.slot;
+    int32_t entry = context_find_index(context, name);
+    if (cell && entry >= 0) cell->word.slot = entry;
+    return entry;
+}
+
+// The path cell at `i` when it is a plain word, for object_field_index.
+Value* word_cell(const Series* segments, int32_t i) {
+    Value* cell = segments->cells() + i;
+    return cell->type == TypeCode::Word ? cell : nullptr;
 }
 
 // A later element: a get-word becomes its value, a lit-word a word, anything else stays.
@@ -214,9 +233,8 @@ Value eval_path(const Value& path, const Value& block, int32_t& position) {
     const Series* segments = path.series;
     int32_t first = path.position < 0 ? 0 : path.position;
     if (first >= segments->length) return path;
-    Value head = segments->cells()[first];
     Value value;
-    resolve_head(head, value, false);
+    resolve_head(segments->cells()[first], value, false);
     if (is_callable_kind(value.type))
         return call_from_path(value.callable, segments, first + 1, block, position);
 
@@ -225,8 +243,10 @@ Value eval_path(const Value& path, const Value& block, int32_t& position) {
         switch (value.type) {
             case TypeCode::Object: {
                 if (!is_word_element(element)) raise_error("invalid-path", "path");
-                Value* field = context_find(value.context, element.word.symbol);
-                if (!field) raise_error("no-field", element.word.symbol->text);
+                int32_t entry =
+                    object_field_index(value.context, word_cell(segments, i), element.word.symbol);
+                if (entry < 0) raise_error("no-field", element.word.symbol->text);
+                Value* field = &value.context->values[entry];
                 if (is_callable_kind(field->type))
                     return call_from_path(field->callable, segments, i + 1, block, position);
                 value = *field;
@@ -289,9 +309,8 @@ Value eval_get_path(const Value& path) {
     const Series* segments = path.series;
     int32_t first = path.position < 0 ? 0 : path.position;
     if (first >= segments->length) return path;
-    Value head = segments->cells()[first];
     Value value;
-    if (!resolve_head(head, value, true)) return make_none();
+    if (!resolve_head(segments->cells()[first], value, true)) return make_none();
     for (int32_t i = first + 1; i < segments->length; ++i) {
         Value element = resolve_element(segments->cells()[i], true);
         if (value.type == TypeCode::Object) {
@@ -467,7 +486,7 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
     Value value = eval_next(block, position);
     if (segments->length - first < 2) return value;
 
-    Value head = segments->cells()[first];
+    Value& head = segments->cells()[first];
     Value target;
     Value* slot = nullptr;
     if (head.type == TypeCode::Word) {
@@ -492,12 +511,22 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
         if (target.type != TypeCode::Object) break;
         Value element = resolve_element(segments->cells()[i], false);
         if (!is_word_element(element)) raise_error("no-field", "?");
-        int32_t entry = context_find_index(target.context, element.word.symbol);
+        int32_t entry =
+            object_field_index(target.context, word_cell(segments, i), element.word.symbol);
         if (entry < 0) raise_error("no-field", element.word.symbol->text);
         slot = &target.context->values[entry];
         target = *slot;
     }
     Value last = resolve_element(segments->cells()[last_index], false);
+    if (target.type == TypeCode::Object && last.type == TypeCode::Word) {
+        // An existing field is overwritten in place; a new one is appended below.
+        int32_t entry = object_field_index(target.context, word_cell(segments, last_index),
+                                           last.word.symbol);
+        if (entry >= 0) {
+            target.context->values[entry] = value;
+            return value;
+        }
+    }
     store_through(target, slot, last, value);
     return value;
 }

@@ -39,9 +39,19 @@ void mold_append_text(Series* out, const char* text) {
     series_append_bytes(out, text, std::strlen(text));
 }
 
+// Digits written by hand: mold and form of blocks of numbers spend much of their time here,
+// and the formatted-print machinery costs several times more per number.
 void mold_integer(Series* out, int64_t number) {
     char buffer[24];
-    append_formatted(out, buffer, std::snprintf(buffer, sizeof buffer, "%" PRId64, number));
+    char* end = buffer + sizeof buffer;
+    char* digits = end;
+    uint64_t rest = magnitude(number);
+    do {
+        *--digits = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (number < 0) *--digits = '-';
+    series_append_bytes(out, digits, static_cast<size_t>(end - digits));
 }
 
 void mold_decimal(Series* out, double number) {

@@ -19,6 +19,10 @@ inline bool values_equal(const Value& left, const Value& right, bool strict) {
         if (left.type == TypeCode::Integer) return left.integer == right.integer;
         if (left.type >= TypeCode::Word && left.type <= TypeCode::Refinement)
             return same_word(left.word.symbol, right.word.symbol);
+    } else {
+        // Of two different datatypes only an integer! and a decimal! can be equal (lax).
+        auto is_number = [](TypeCode t) { return t == TypeCode::Integer || t == TypeCode::Decimal; };
+        if (strict || !is_number(left.type) || !is_number(right.type)) return false;
     }
     return values_equal_slow(left, right, strict);
 }

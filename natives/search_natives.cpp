@@ -106,6 +106,31 @@ int64_t find_in_block(const Value& series, const Value& value, int64_t index, in
         group_length = series_value_remaining(value);
     }
     const Value* cells = series.series->cells();
+    if (value.type == TypeCode::String) {
+        // A string searched for among cells can only equal a string! (no other datatype
+        // mixes with it), so other cells are passed over without the general comparison.
+        // Strings of another length or first byte are passed over too.
+        bool ignore_case = !options.case_sensitive;
+        int64_t wanted_length = series_value_remaining(value);
+        int wanted_first = wanted_length > 0
+                               ? value.series->bytes()[series_value_index(value)]
+                               : -1;
+        if (ignore_case && wanted_first >= 0) wanted_first = fold_case(wanted_first);
+        auto text_match = [&](int64_t p, int64_t limit) -> int64_t {
+            if (p + 1 > limit || cells[p].type != TypeCode::String) return NO_MATCH;
+            const Value& cell = cells[p];
+            int64_t length = cell.series->length;
+            int64_t start = cell.position < 0 ? 0 : cell.position > length ? length : cell.position;
+            if (length - start != wanted_length) return NO_MATCH;
+            if (wanted_first >= 0) {
+                int first = cell.series->bytes()[start];
+                if ((ignore_case ? fold_case(first) : first) != wanted_first) return NO_MATCH;
+            }
+            return text_values_equal(cell, value, ignore_case) ? 1 : NO_MATCH;
+        };
+        return scan_candidates(index, end, series.series->length, 1, options, text_match,
+                               matched);
+    }
     auto match = [&](int64_t p, int64_t limit) -> int64_t {
         if (p + group_length > limit) return NO_MATCH;
         for (int64_t i = 0; i < group_length; ++i) {
