@@ -143,34 +143,22 @@ void native_insert(Value& result, Value* args, int count) {
     }
 }
 
+// Slots of append in its declared layout: series, value, /only, /dup, count.
+constexpr int APPEND_ONLY = 2, APPEND_DUP = 3, APPEND_DUP_COUNT = 4;
+
 void native_append(Value& result, Value* args, int count) {
     const Value& target = arg_at(args, count, 0);
-    const Value& value = arg_at(args, count, 1);
+    Value insert_slots[EDIT_DUP_COUNT + 1] = {};
+    insert_slots[0] = target;
+    if (is_series_kind(target.type) && target.type != TypeCode::Image)
+        insert_slots[0] = series_value_at(target, target.series->length);
+    insert_slots[1] = arg_at(args, count, 1);
+    insert_slots[EDIT_ONLY] = arg_at(args, count, APPEND_ONLY);
+    insert_slots[EDIT_DUP] = arg_at(args, count, APPEND_DUP);
+    insert_slots[EDIT_DUP_COUNT] = arg_at(args, count, APPEND_DUP_COUNT);
+    Value ignored;
+    native_insert(ignored, insert_slots, EDIT_DUP_COUNT + 1);
     result = target;
-    Series* series = target.series;
-    if (is_text_kind(target.type)) {
-        if (is_text_kind(value.type) && value.type != TypeCode::Tag) {
-            ByteRun run = value_formed_run(value);
-            // Inserting at the tail copes with a value on the target's own series.
-            series_insert_bytes(series, series->length, run.bytes, static_cast<size_t>(run.length));
-        } else if (value.type == TypeCode::Char) {
-            series_append_byte(series, value.character);
-        } else if (storage_kind(value.type) == StorageKind::Scalar ||
-                   storage_kind(value.type) == StorageKind::Word) {
-            series_append_formed(series, value);  // nothing in it can be on the target
-        } else {
-            // Formed apart first: the value may hold cells on the target's own series.
-            Series* formed = series_new(SeriesKind::Text, 16);
-            series_append_formed(formed, value);
-            series_append_bytes(series, formed->bytes(), static_cast<size_t>(formed->length));
-        }
-    } else if (target.type == TypeCode::Binary) {
-        ByteRun run = value_bytes(value);
-        series_insert_bytes(series, series->length, run.bytes, static_cast<size_t>(run.length));
-    } else if (target.type == TypeCode::Block) {
-        CellRun group = cell_group(value, false);
-        series_insert_cells(series, series->length, group.cells, static_cast<size_t>(group.length));
-    }
 }
 
 void native_change(Value& result, Value* args, int count) {

@@ -395,10 +395,10 @@ TEST(SeriesEdit, AppendAddsAtTheTailAndKeepsTheIndex) {
     EXPECT_EQ(show_head(s), "\"abcd\"");
     Value numbers = v("\"a\"");
     call(native_append, {numbers, v("[1 2]")});
-    EXPECT_EQ(show(numbers), "\"a1 2\"");
+    EXPECT_EQ(show(numbers), "\"a12\"");
     call(native_append, {numbers, v("#\"c\"")});
     call(native_append, {numbers, v("7")});
-    EXPECT_EQ(show(numbers), "\"a1 2c7\"");
+    EXPECT_EQ(show(numbers), "\"a12c7\"");
     Value self = v("\"xy\"");
     call(native_append, {self, self});
     EXPECT_EQ(show(self), "\"xyxy\"");
@@ -417,8 +417,23 @@ TEST(SeriesEdit, AppendAddsAtTheTailAndKeepsTheIndex) {
     EXPECT_EQ(show(binary), "#{0041FF01}");
     Value paren = v("(a)");
     call(native_append, {paren, v("b")});
-    EXPECT_EQ(show(paren), "(a)");
+    EXPECT_EQ(show(paren), "(a b)");
     EXPECT_EQ(show(call(native_append, {v("5"), v("1")})), "5");
+}
+
+// Slots of the declared layout: series, value, /only, /dup, count.
+TEST(SeriesEdit, AppendOnlyAndDupFollowInsert) {
+    Value block = at(v("[a]"), 1);
+    Value result = call(native_append, {block, v("[b c]"), true_slot()});
+    EXPECT_EQ(result.position, 1);
+    EXPECT_EQ(show_head(block), "[a [b c]]");
+    call(native_append, {block, v("[x y]"), v("#none"), true_slot(), v("2")});
+    EXPECT_EQ(show_head(block), "[a [b c] x y x y]");
+    Value text = v("\"-\"");
+    call(native_append, {text, v("\"ab\""), v("#none"), true_slot(), v("3")});
+    EXPECT_EQ(show(text), "\"-ababab\"");
+    call(native_append, {text, v("\"z\""), v("#none"), true_slot(), v("0")});
+    EXPECT_EQ(show(text), "\"-ababab\"");
 }
 
 TEST(SeriesEdit, ChangeReplacesAndLandsAfterTheReplacement) {
@@ -604,7 +619,7 @@ TEST(SeriesEdit, EveryCellOnASeriesSeesTheEdit) {
     Value text = v("\"hello\"");
     Value alias = at(text, 4);
     call(native_append, {text, v("[1 2]")});
-    EXPECT_EQ(show(alias), "\"o1 2\"");
+    EXPECT_EQ(show(alias), "\"o12\"");
     call(native_clear, {at(text, 1)});
     EXPECT_EQ(show(call(native_length_q, {alias})), "0");
     EXPECT_EQ(show(call(native_tail_q, {alias})), "#true");
