@@ -157,16 +157,17 @@ bool molds_back(const Value& v, int depth) {
 }
 
 // Exact equality of a value and its reloaded copy: the same type and the same content, words
-// with the same spelling (letter case included), decimals and money by their written text
-// (mold writes fifteen significant digits and whole cents).
+// with the same spelling (letter case included), decimals by their written text (fifteen
+// significant digits) and money by its whole cents.
 bool same_source(const Value& a, const Value& b) {
     if (a.type != b.type) return false;
     switch (a.type) {
     case TypeCode::Integer: return a.integer == b.integer;
     case TypeCode::Char: return a.character == b.character;
     case TypeCode::Pair: return a.pair.x == b.pair.x && a.pair.y == b.pair.y;
-    case TypeCode::Decimal:
-    case TypeCode::Money: return molded(a) == molded(b);
+    case TypeCode::Decimal: return molded(a) == molded(b);
+    // Whole cents, cut toward zero as mold writes them (-0.4 cents is written `-$0.00`).
+    case TypeCode::Money: return a.money / 100 == b.money / 100;
     case TypeCode::Tuple:
         return a.tuple_count == b.tuple_count && std::memcmp(a.tuple, b.tuple, a.tuple_count) == 0;
     case TypeCode::Time:
