@@ -15,6 +15,7 @@
 
 #include "core/series.h"
 #include "eval/error.h"
+#include "io/console_port.h"
 #include "io/file_natives.h"
 #include "io/local_path.h"
 #include "load/mold.h"
@@ -146,6 +147,10 @@ void append_lines(Series* out, const Value& value) {
 
 void native_read(Value& result, Value* args, int count) {
     const Value& source = arg_at(args, count, READ_SOURCE);
+    if (console_port_is(source)) {
+        result = console_port_read_line();
+        return;
+    }
     if (source.type == TypeCode::Url) raise_url_not_supported("read");
     char path[LOCAL_PATH_CAPACITY];
     local_path(source, path);

@@ -141,9 +141,13 @@ void native_body_of(Value& result, Value* args, int count) {
         result = make_block();
 }
 
+// A native answers the spec it was declared with (the table's text until the boot
+// declarations give it a documented one), so that `help` can describe natives too.
 void native_spec_of(Value& result, Value* args, int count) {
-    const Callable* record = function_record(arg_at(args, count, 0));
-    result = record ? record->spec : make_block();
+    const Value& value = arg_at(args, count, 0);
+    bool has_spec = (value.type == TypeCode::Function || value.type == TypeCode::Native) &&
+                    value.callable;
+    result = has_spec ? value.callable->spec : make_block();
 }
 
 void native_help(Value& result, Value* args, int count) {

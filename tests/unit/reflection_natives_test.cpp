@@ -102,11 +102,21 @@ TEST(Reflectors, FunctionAnswersItsOwnSpecAndBody) {
     EXPECT_EQ(call(native_values_of, function).series->length, 0);
 }
 
-TEST(Reflectors, EverythingElseGivesAFreshEmptyBlock) {
+TEST(Reflectors, NativeAnswersOnlyItsDeclaredSpec) {
     Callable* record = memory_new<Callable>();
     record->spec = block_of({word("value")});
-    const Value others[] = {make_integer(1), make_none(), make_native_value(record),
-                            block_of({word("a")}), make_string("abc")};
+    Value native = make_native_value(record);
+    EXPECT_EQ(call(native_spec_of, native).series, record->spec.series);
+    for (Handler handler : {native_words_of, native_values_of, native_body_of}) {
+        Value result = call(handler, native);
+        ASSERT_EQ(result.type, T::Block);
+        EXPECT_EQ(result.series->length, 0);
+    }
+}
+
+TEST(Reflectors, EverythingElseGivesAFreshEmptyBlock) {
+    const Value others[] = {make_integer(1), make_none(), block_of({word("a")}),
+                            make_string("abc")};
     for (Handler handler : {native_words_of, native_values_of, native_body_of, native_spec_of}) {
         for (const Value& other : others) {
             Value result = call(handler, other);
