@@ -1,11 +1,15 @@
 // The world the evaluating fuzz entry points share: the interpreter built as at start-up,
 // with the natives that touch files, the network, other programs, the environment or the
-// process made inert, a loop limit and a stack budget, so that a fuzz input can only
-// compute, never act or hang. (scripts/fuzz also runs the targets without a network.)
+// process made inert, a loop limit, a processor-time budget and a stack budget, so that a
+// fuzz input can only compute, never act or hang. (scripts/fuzz also runs the targets without a network.)
 #pragma once
 
+#include <sys/time.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/context.h"
 #include "core/memory.h"
@@ -48,6 +52,32 @@ inline Value inert_stand_in(const Value& original) {
     return stand_in;
 }
 
+// The evaluation budget: one second of processor time per run. Loops are capped one by one
+// (the loop limit), but nested loops multiply; when the budget is spent, a timer signal
+// sets a pending return every tenth of a millisecond, which every block, loop and call
+// honours by stopping, so the whole evaluation unwinds within moments. Natives that work
+// without evaluating (a sort, a copy) finish on their own.
+inline void end_evaluation(int) { pending_exit.kind = PendingExit::Return; }
+
+inline void arm_budget(bool on) {
+    itimerval timer{};
+    if (on) {
+        timer.it_value.tv_sec = 1;
+        timer.it_interval.tv_usec = 100;
+    }
+    setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
+// The root words' values as built, put back after every run, so that one input's
+// redefinitions (`print: none`) do not carry over into the next and every finding replays
+// on its own. Words added by a run stay, harmless. The copy lives in collected memory
+// (reached from this static pointer), so the values it alone still holds stay alive.
+struct RootSnapshot {
+    Value* values = nullptr;
+    int32_t count = 0;
+};
+inline RootSnapshot root_snapshot;
+
 // Builds the world once; call from LLVMFuzzerInitialize.
 inline void fuzz_world_build() {
     setenv("DX_LOOP_LIMIT", "200", 1);
@@ -72,19 +102,32 @@ inline void fuzz_world_build() {
         }
     }
     eval_set_stack_budget(2 * 1024 * 1024);
+    root_snapshot.count = root_context->count;
+    root_snapshot.values =
+        static_cast<Value*>(memory_alloc(sizeof(Value) * static_cast<size_t>(root_snapshot.count)));
+    std::memcpy(root_snapshot.values, root_context->values,
+                sizeof(Value) * static_cast<size_t>(root_snapshot.count));
+    struct sigaction action {};
+    action.sa_handler = end_evaluation;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPROF, &action, nullptr);
 }
 
 // Evaluates a block under an error handler, as the top level does; a raised error is an
 // ordinary outcome, anything else escaping (a stray throw) reaches the fuzzer as a crash.
 inline void fuzz_world_run(const Value& block) {
     Context* saved = current_context;
+    arm_budget(true);
     try {
         ErrorHandlerScope scope;
         do_block(block);
     } catch (const RaisedError&) {
     }
+    arm_budget(false);
     current_context = saved;
     clear_pending_exit();
+    std::memcpy(root_context->values, root_snapshot.values,
+                sizeof(Value) * static_cast<size_t>(root_snapshot.count));
 }
 
 }  // namespace fuzz_world
