@@ -70,7 +70,8 @@ inline void arm_budget(bool on) {
 
 // The root words' values as built, put back after every run, so that one input's
 // redefinitions (`print: none`) do not carry over into the next and every finding replays
-// on its own. Words added by a run stay, harmless. The copy lives in collected memory
+// on its own. Words added by a run stay, set to none so that what they held can be
+// collected. The copy lives in collected memory
 // (reached from this static pointer), so the values it alone still holds stay alive.
 struct RootSnapshot {
     Value* values = nullptr;
@@ -128,6 +129,8 @@ inline void fuzz_world_run(const Value& block) {
     clear_pending_exit();
     std::memcpy(root_context->values, root_snapshot.values,
                 sizeof(Value) * static_cast<size_t>(root_snapshot.count));
+    for (int32_t i = root_snapshot.count; i < root_context->count; ++i)
+        root_context->values[i] = make_none();
 }
 
 }  // namespace fuzz_world
