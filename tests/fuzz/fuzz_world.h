@@ -71,8 +71,8 @@ inline void arm_budget(bool on) {
 // The root words' values as built, put back after every run, so that one input's
 // redefinitions (`print: none`) do not carry over into the next and every finding replays
 // on its own. Words added by a run stay, set to none so that what they held can be
-// collected. The copy lives in collected memory
-// (reached from this static pointer), so the values it alone still holds stay alive.
+// collected. The copy lives in collected memory (reached from this static pointer), so
+// the values it alone still holds stay alive.
 struct RootSnapshot {
     Value* values = nullptr;
     int32_t count = 0;
