@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/nested_walk.h"
 #include "core/series.h"
 
 Context* root_context = nullptr;
@@ -171,27 +172,14 @@ bool is_walked_series(TypeCode t) {
     return t == TypeCode::Block || t == TypeCode::Paren || is_path_kind(t);
 }
 
-// Calls `visit` on every bindable word of the block and its nested series. A series met
-// again while it is being walked (a block that contains itself) is not walked twice.
-template <typename Visit>
-void walk_words(Series* block, Visit&& visit, std::vector<Series*>& open) {
-    for (Series* walking : open)
-        if (walking == block) return;
-    open.push_back(block);
-    for (int32_t i = 0; i < block->length; ++i) {
-        Value& cell = block->cells()[i];
-        if (is_bound_in_walk(cell.type))
-            visit(cell);
-        else if (is_walked_series(cell.type))
-            walk_words(cell.series, visit, open);
-    }
-    open.pop_back();
-}
-
+// Calls `visit` on every bindable word of the block and its nested series, each series
+// once: binding is the same however often a word is reached.
 template <typename Visit>
 void walk_words(Series* block, Visit&& visit) {
-    std::vector<Series*> open;
-    walk_words(block, visit, open);
+    walk_nested_cells(block, is_walked_series, [&visit](Value& cell) {
+        if (is_bound_in_walk(cell.type)) visit(cell);
+        return false;
+    });
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ inline void maybe_collect() {}
 
 void memory_init() {
     GC_INIT();
+    // The collector's warnings (a very large block allocated again and again, as building
+    // a 100 MB string does) are advice to its own developers, not messages for a script's
+    // user: they would appear on standard error among the script's output.
+    GC_set_warn_proc(GC_ignore_warn_proc);
 }
 
 void* memory_alloc(size_t size) {

@@ -1,9 +1,8 @@
 // Making callables: parsing argument specs, building user functions with their frame,
 // cloning a function for an object made from a prototype, and natives from table rows.
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include "core/nested_walk.h"
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
@@ -33,27 +32,15 @@ bool is_nested_code(TypeCode type) {
     return type == TypeCode::Block || type == TypeCode::Paren || is_path_kind(type);
 }
 
-// The binding of the first bound word met depth-first, or null. `open` stops a block that
-// contains itself from being walked forever.
-Context* first_binding(const Series* series, std::vector<const Series*>& open) {
-    if (std::find(open.begin(), open.end(), series) != open.end()) return nullptr;
-    open.push_back(series);
-    Context* found = nullptr;
-    for (int32_t i = 0; i < series->length && !found; ++i) {
-        const Value& cell = series->cells()[i];
-        if (is_bound_word(cell))
-            found = cell.binding;
-        else if (is_nested_code(cell.type))
-            found = first_binding(cell.series, open);
-    }
-    open.pop_back();
-    return found;
-}
-
+// The binding of the first bound word met depth-first, or null.
 Context* first_binding(const Value& block) {
     if (!is_block_kind(block.type)) return nullptr;
-    std::vector<const Series*> open;
-    return first_binding(block.series, open);
+    Context* found = nullptr;
+    walk_nested_cells(block.series, is_nested_code, [&found](const Value& cell) {
+        if (is_bound_word(cell)) found = cell.binding;
+        return found != nullptr;
+    });
+    return found;
 }
 
 // Copies a body, moving words bound to the old frame or the old object to their new

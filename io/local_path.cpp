@@ -23,10 +23,13 @@ void append_cut(char* buffer, size_t& used, std::string_view text) {
 }  // namespace
 
 std::string_view local_path_text(const Value& value) {
-    if (!is_text_kind(value.type) || !value.series) return {};
+    // Empty texts point at a real (empty) string: callers copy from data() with memcpy,
+    // which must never be handed a null pointer, even for no bytes.
+    static constexpr std::string_view EMPTY = "";
+    if (!is_text_kind(value.type) || !value.series) return EMPTY;
     int64_t length = value.series->length;
     int64_t start = value.position < 0 ? 0 : value.position;
-    if (start >= length) return {};
+    if (start >= length) return EMPTY;
     return std::string_view(value.series->text() + start, static_cast<size_t>(length - start));
 }
 

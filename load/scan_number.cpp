@@ -276,6 +276,11 @@ bool scan_date(const char* start, const char* after_first, const char*& cursor, 
     int64_t day_number = days_from_civil(clamp64(year, -YEAR_LIMIT, YEAR_LIMIT),
                                          static_cast<int>(clamp64(month, 0, MONTH_LIMIT)),
                                          static_cast<int>(clamp64(day, -DAY_LIMIT, DAY_LIMIT)));
+    // A month or day past its range carries the date on past the year limit; holding the
+    // day there too keeps every scanned date one whose written form reads back the same.
+    static const int64_t FIRST_DAY = days_from_civil(-YEAR_LIMIT, 1, 1);
+    static const int64_t LAST_DAY = days_from_civil(YEAR_LIMIT, 12, 31);
+    day_number = clamp64(day_number, FIRST_DAY, LAST_DAY);
     bool has_time = false;
     int64_t seconds = 0;
     int32_t nanoseconds = 0;

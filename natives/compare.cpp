@@ -1,12 +1,16 @@
 // The general paths of equality and ordering.
 //
-// Block equality recurses element by element. A block may hold itself (directly or through
-// other blocks), so each level keeps, on the native stack, the pair of block positions it
-// is comparing; meeting a pair again further down means the two structures repeat the same
-// way, and that branch counts as equal instead of recursing without end.
+// Block equality walks element by element with a stack of its own, so nesting of any depth
+// needs no C stack. A block may hold itself (directly or through other blocks), so the walk
+// remembers each pair of block positions it takes up; meeting a pair again means the two
+// structures repeat the same way (or share a part already found equal), and that branch
+// counts as equal instead of being walked again.
 #include "natives/compare.h"
 
 #include <cstring>
+#include <functional>
+#include <unordered_set>
+#include <vector>
 
 #include "core/series.h"
 
@@ -47,38 +51,124 @@ int sign_of_comparison(const T& a, const T& b) {
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// Two blocks being compared further up the recursion.
-struct BlockPairInProgress {
+// A pair of block positions that one comparison has taken up. The first few are kept in a
+// list; a comparison that takes up more (large or deeply nested blocks) moves them into a
+// hash set, so that each check stays cheap however deep the nesting goes.
+struct BlockPair {
     const Series* left;
     int64_t left_start;
     const Series* right;
     int64_t right_start;
-    const BlockPairInProgress* outer;
+    bool operator==(const BlockPair& other) const {
+        return left == other.left && left_start == other.left_start && right == other.right &&
+               right_start == other.right_start;
+    }
 };
 
-bool equal_within(const Value& left, const Value& right, bool strict,
-                  const BlockPairInProgress* outer);
-
-bool blocks_equal(const Value& left, const Value& right, bool strict,
-                  const BlockPairInProgress* outer) {
-    int64_t left_start = series_start(left), right_start = series_start(right);
-    int64_t length = left.series->length - left_start;
-    if (length != right.series->length - right_start) return false;
-    for (const BlockPairInProgress* p = outer; p; p = p->outer) {
-        if (p->left == left.series && p->left_start == left_start && p->right == right.series &&
-            p->right_start == right_start)
-            return true;
+struct BlockPairHash {
+    size_t operator()(const BlockPair& pair) const {
+        size_t h = std::hash<const void*>()(pair.left);
+        h = h * 31 + std::hash<int64_t>()(pair.left_start);
+        h = h * 31 + std::hash<const void*>()(pair.right);
+        return h * 31 + std::hash<int64_t>()(pair.right_start);
     }
-    BlockPairInProgress here{left.series, left_start, right.series, right_start, outer};
-    const Value* a = left.series->cells() + left_start;
-    const Value* b = right.series->cells() + right_start;
-    for (int64_t i = 0; i < length; ++i)
-        if (!equal_within(a[i], b[i], strict, &here)) return false;
+};
+
+class TakenPairs {
+public:
+    // False when the pair was taken up before.
+    bool take(const BlockPair& pair) {
+        if (!many_.empty()) return many_.insert(pair).second;
+        for (size_t i = 0; i < few_count_; ++i)
+            if (few_[i] == pair) return false;
+        if (few_count_ < FEW) {
+            few_[few_count_++] = pair;
+            return true;
+        }
+        many_.insert(few_, few_ + few_count_);
+        return many_.insert(pair).second;
+    }
+
+private:
+    static constexpr size_t FEW = 16;
+    BlockPair few_[FEW];
+    size_t few_count_ = 0;
+    std::unordered_set<BlockPair, BlockPairHash> many_;
+};
+
+bool equal_within(const Value& left, const Value& right, bool strict);
+
+// One pair of blocks under comparison: the elements of each from its start, and the next
+// index to compare.
+struct BlockLevel {
+    const Value* left;
+    const Value* right;
+    int64_t length;
+    int64_t next;
+};
+
+// The comparison's stack: the first levels live in the object itself, so comparing blocks
+// nested only a few deep allocates nothing.
+class BlockLevels {
+public:
+    bool empty() const { return count_ == 0; }
+    BlockLevel& top() { return count_ <= FEW ? few_[count_ - 1] : more_[count_ - FEW - 1]; }
+    void push(const BlockLevel& level) {
+        if (count_ < FEW)
+            few_[count_] = level;
+        else
+            more_.push_back(level);
+        ++count_;
+    }
+    void pop() {
+        if (count_ > FEW) more_.pop_back();
+        --count_;
+    }
+
+private:
+    static constexpr size_t FEW = 16;
+    BlockLevel few_[FEW];
+    std::vector<BlockLevel> more_;
+    size_t count_ = 0;
+};
+
+// Compares two blocks (or two parens) element by element, descending into nested pairs of
+// the same kind with a stack of its own rather than the C stack. A pair of positions met a
+// second time counts as equal: either it is still being compared further up (the two
+// structures repeat the same way) or it was compared before and found equal, since the
+// first difference ends the whole comparison.
+bool blocks_equal(const Value& left, const Value& right, bool strict) {
+    TakenPairs taken;
+    BlockLevels levels;
+    // Takes up a pair of blocks: false when their lengths differ.
+    auto enter = [&](const Value& a, const Value& b) {
+        int64_t a_start = series_start(a), b_start = series_start(b);
+        int64_t length = a.series->length - a_start;
+        if (length != b.series->length - b_start) return false;
+        if (taken.take({a.series, a_start, b.series, b_start}))
+            levels.push({a.series->cells() + a_start, b.series->cells() + b_start, length, 0});
+        return true;
+    };
+    if (!enter(left, right)) return false;
+    while (!levels.empty()) {
+        BlockLevel& level = levels.top();
+        if (level.next == level.length) {
+            levels.pop();
+            continue;
+        }
+        const Value& a = level.left[level.next];
+        const Value& b = level.right[level.next];
+        ++level.next;
+        if (a.type == b.type && (a.type == TypeCode::Block || a.type == TypeCode::Paren)) {
+            if (!enter(a, b)) return false;
+        } else if (!equal_within(a, b, strict)) {
+            return false;
+        }
+    }
     return true;
 }
 
-bool equal_within(const Value& left, const Value& right, bool strict,
-                  const BlockPairInProgress* outer) {
+bool equal_within(const Value& left, const Value& right, bool strict) {
     if (left.type != right.type) {
         if (strict) return false;
         // The only lax mixture: an integer and a decimal of the same number (every 64-bit
@@ -114,7 +204,7 @@ bool equal_within(const Value& left, const Value& right, bool strict,
         case TypeCode::Issue:
         case TypeCode::Tag: return text_values_equal(left, right, false);
         case TypeCode::Block:
-        case TypeCode::Paren: return blocks_equal(left, right, strict, outer);
+        case TypeCode::Paren: return blocks_equal(left, right, strict);
         case TypeCode::Word:
         case TypeCode::SetWord:
         case TypeCode::GetWord:
@@ -174,7 +264,7 @@ bool number_for_ordering(const Value& v, Float& out) {
 }  // namespace
 
 bool values_equal_slow(const Value& left, const Value& right, bool strict) {
-    return equal_within(left, right, strict, nullptr);
+    return equal_within(left, right, strict);
 }
 
 bool text_values_equal(const Value& left, const Value& right, bool ignore_case) {

@@ -1,32 +1,83 @@
 // The world the evaluating fuzz entry points share: the interpreter built as at start-up,
-// with the natives that touch files, the environment or the process made inert, a loop
-// limit and a stack budget, so that a fuzz input can only compute, never act or hang.
+// with the natives that touch files, the network, other programs, the environment or the
+// process made inert, a loop limit, a processor-time budget and a stack budget, so that a
+// fuzz input can only compute, never act or hang. (scripts/fuzz also runs the targets without a network.)
 #pragma once
 
+#include <sys/time.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/context.h"
 #include "core/memory.h"
 #include "core/series.h"
+#include "eval/callable.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
 #include "host/startup.h"
+#include "natives/native_table.h"
 
 namespace fuzz_world {
 
-// Root words re-pointed to a native of the same arity that does nothing and returns none.
-struct InertWord {
-    const char* name;
-    const char* stand_in;
+// Root words whose natives (or library functions) reach outside the process: files,
+// network, launching programs, the environment, waiting for a person, and ending the
+// process. Each is re-pointed to an inert native with the same spec, so that arguments are
+// taken exactly as the real one takes them, and the call does nothing and returns none.
+constexpr const char* INERT_WORDS[] = {
+    "quit", "halt", "exit", "read", "write", "delete", "rename", "make-dir", "change-dir",
+    "save", "open", "close", "update", "read-io", "write-io", "create-link", "set-modes",
+    "set-env", "access-os", "launch", "run", "call", "browse", "do-browser",
+    "set-browser-path", "wait", "view", "unview", "do-events", "alert", "request-file",
+    "local-request-file", "send", "secure",
 };
-constexpr InertWord INERT_WORDS[] = {
-    {"quit", "comment"},   {"halt", "stats"},         {"exit", "stats"},
-    {"read", "comment"},   {"write", "create-link"},  {"delete", "comment"},
-    {"rename", "create-link"}, {"make-dir", "comment"}, {"set-env", "create-link"},
-    {"launch", "comment"},     {"run", "comment"},
-    {"save", "create-link"}, {"open", "comment"},     {"call", "comment"},
+
+inline void inert_handler(Value& result, Value*, int) { result = make_none(); }
+
+// An inert native taking the arguments of `original`, a native or a function.
+inline Value inert_stand_in(const Value& original) {
+    Callable* record = memory_new<Callable>();
+    *record = *original.callable;
+    record->is_native = true;
+    record->is_routine = false;
+    record->frame = nullptr;
+    record->body = make_none();
+    // Any ordinary row, so that the call reaches the handler set here.
+    record->native_index = native_index("comment");
+    record->handler = inert_handler;
+    Value stand_in = make_of_type(TypeCode::Native);
+    stand_in.callable = record;
+    return stand_in;
+}
+
+// The evaluation budget: one second of processor time per run. Loops are capped one by one
+// (the loop limit), but nested loops multiply; when the budget is spent, a timer signal
+// sets a pending return every tenth of a millisecond, which every block, loop and call
+// honours by stopping, so the whole evaluation unwinds within moments. Natives that work
+// without evaluating (a sort, a copy) finish on their own.
+inline void end_evaluation(int) { pending_exit.kind = PendingExit::Return; }
+
+inline void arm_budget(bool on) {
+    itimerval timer{};
+    if (on) {
+        timer.it_value.tv_sec = 1;
+        timer.it_interval.tv_usec = 100;
+    }
+    setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
+// The root words' values as built, put back after every run, so that one input's
+// redefinitions (`print: none`) do not carry over into the next and every finding replays
+// on its own. Words added by a run stay, set to none so that what they held can be
+// collected. The copy lives in collected memory (reached from this static pointer), so
+// the values it alone still holds stay alive.
+struct RootSnapshot {
+    Value* values = nullptr;
+    int32_t count = 0;
 };
+inline RootSnapshot root_snapshot;
 
 // Builds the world once; call from LLVMFuzzerInitialize.
 inline void fuzz_world_build() {
@@ -37,25 +88,49 @@ inline void fuzz_world_build() {
     if (!std::freopen("/dev/null", "r", stdin)) std::abort();
     memory_init();
     startup_build_world();
-    for (const InertWord& word : INERT_WORDS) {
-        Value* stand_in = context_find(root_context, word.stand_in);
-        if (!stand_in) std::abort();
-        context_set(root_context, word.name, *stand_in);
+    if (native_index("comment") < 0) std::abort();
+    // Every root word holding one of these callables, also under another name (a library
+    // alias made at start-up), gets the stand-in.
+    for (const char* word : INERT_WORDS) {
+        Value* bound = context_find(root_context, word);
+        if (!bound || (bound->type != TypeCode::Native && bound->type != TypeCode::Function))
+            continue;
+        const Callable* original = bound->callable;
+        Value stand_in = inert_stand_in(*bound);
+        for (int32_t i = 0; i < root_context->count; ++i) {
+            Value& entry = root_context->values[i];
+            if (is_callable_kind(entry.type) && entry.callable == original) entry = stand_in;
+        }
     }
     eval_set_stack_budget(2 * 1024 * 1024);
+    root_snapshot.count = root_context->count;
+    root_snapshot.values =
+        static_cast<Value*>(memory_alloc(sizeof(Value) * static_cast<size_t>(root_snapshot.count)));
+    std::memcpy(root_snapshot.values, root_context->values,
+                sizeof(Value) * static_cast<size_t>(root_snapshot.count));
+    struct sigaction action {};
+    action.sa_handler = end_evaluation;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPROF, &action, nullptr);
 }
 
 // Evaluates a block under an error handler, as the top level does; a raised error is an
 // ordinary outcome, anything else escaping (a stray throw) reaches the fuzzer as a crash.
 inline void fuzz_world_run(const Value& block) {
     Context* saved = current_context;
+    arm_budget(true);
     try {
         ErrorHandlerScope scope;
         do_block(block);
     } catch (const RaisedError&) {
     }
+    arm_budget(false);
     current_context = saved;
     clear_pending_exit();
+    std::memcpy(root_context->values, root_snapshot.values,
+                sizeof(Value) * static_cast<size_t>(root_snapshot.count));
+    for (int32_t i = root_snapshot.count; i < root_context->count; ++i)
+        root_context->values[i] = make_none();
 }
 
 }  // namespace fuzz_world
