@@ -358,6 +358,9 @@ bool match_item(const ParseState& state, Series* rules, int32_t& index, int32_t&
 
 // A rule block: its alternatives in order, each from the same input position.
 bool match_block(const ParseState& state, const Value& rules_value, int32_t& position) {
+    // An evaluation being unwound (a return or break set from outside, such as a time
+    // budget's signal) stops the parse at the next rule block rather than after it.
+    if (pending_exit.kind != PendingExit::None) throw ParseAbandoned{};
     DepthGuard depth;
     Series* rules = rules_value.series;
     int32_t index = rules_value.position < 0 ? 0 : rules_value.position;

@@ -512,3 +512,15 @@ TEST_F(ParseActionTest, ErrorsInActionsPassThrough) {
 }
 
 }  // namespace
+
+// An evaluation being unwound from outside (a return set while rules run, as a time budget
+// does) stops the parse at the next rule block: none, and the nested count loops that
+// would match for minutes are left at once.
+TEST_F(ParseTest, PendingExitStopsTheParseAtTheNextBlock) {
+    pending_exit.kind = PendingExit::Return;
+    Value result = run_text("aaaa", "1000000 [1000000 [1000000 [\"a\" | none]]]");
+    EXPECT_EQ(result.type, TypeCode::None);
+    EXPECT_EQ(pending_exit.kind, PendingExit::Return);
+    clear_pending_exit();
+    EXPECT_EQ(run_text("aaaa", "some [\"a\"]").type, TypeCode::Logic);
+}
