@@ -81,9 +81,17 @@ bool keyword_takes_rule(Keyword keyword) {
 // Nesting of the rule blocks and items being matched, across nested parse calls.
 int parse_depth = 0;
 
+// Thrown when a break or return is pending: set by a paren action, or from outside while
+// rules run (a time budget's signal). The evaluation around parse is about to unwind, so
+// matching stops at once.
+struct ParseAbandoned {};
+
+// Taken by every rule block and item being matched: it bounds their nesting and stops the
+// match when an exit is pending.
 class DepthGuard {
 public:
     DepthGuard() {
+        if (pending_exit.kind != PendingExit::None) throw ParseAbandoned{};
         eval_check_stack();  // parse may start with the C stack already deep in recursion
         if (++parse_depth > PARSE_DEPTH_LIMIT) {
             --parse_depth;  // this guard's destructor will not run
@@ -95,9 +103,7 @@ public:
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-// Thrown when a paren action leaves a break or return pending: the evaluation around parse
-// is about to unwind, so matching stops at once.
-struct ParseAbandoned {};
+
 
 // Index just past the rule item starting at `index`: counts and the keywords that take a
 // rule take the item after them, `copy` and `set` also their word. Used only when an item
@@ -358,9 +364,6 @@ bool match_item(const ParseState& state, Series* rules, int32_t& index, int32_t&
 
 // A rule block: its alternatives in order, each from the same input position.
 bool match_block(const ParseState& state, const Value& rules_value, int32_t& position) {
-    // An evaluation being unwound (a return or break set from outside, such as a time
-    // budget's signal) stops the parse at the next rule block rather than after it.
-    if (pending_exit.kind != PendingExit::None) throw ParseAbandoned{};
     DepthGuard depth;
     Series* rules = rules_value.series;
     int32_t index = rules_value.position < 0 ? 0 : rules_value.position;

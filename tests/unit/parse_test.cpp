@@ -514,13 +514,16 @@ TEST_F(ParseActionTest, ErrorsInActionsPassThrough) {
 }  // namespace
 
 // An evaluation being unwound from outside (a return set while rules run, as a time budget
-// does) stops the parse at the next rule block: none, and the nested count loops that
-// would match for minutes are left at once.
-TEST_F(ParseTest, PendingExitStopsTheParseAtTheNextBlock) {
-    pending_exit.kind = PendingExit::Return;
-    Value result = run_text("aaaa", "1000000 [1000000 [1000000 [\"a\" | none]]]");
-    EXPECT_EQ(result.type, TypeCode::None);
-    EXPECT_EQ(pending_exit.kind, PendingExit::Return);
-    clear_pending_exit();
+// does) stops the parse at the next rule item: none, and nested count loops that would
+// match for minutes, with or without blocks between them, are left at once.
+TEST_F(ParseTest, PendingExitStopsTheParseAtTheNextItem) {
+    for (const char* rules : {"1000000 [1000000 [1000000 [\"a\" | none]]]",
+                              "1000000 1000000 1000000 none"}) {
+        pending_exit.kind = PendingExit::Return;
+        Value result = run_text("aaaa", rules);
+        EXPECT_EQ(result.type, TypeCode::None) << rules;
+        EXPECT_EQ(pending_exit.kind, PendingExit::Return);
+        clear_pending_exit();
+    }
     EXPECT_EQ(run_text("aaaa", "some [\"a\"]").type, TypeCode::Logic);
 }
