@@ -10,7 +10,7 @@ struct BootModule {
 constexpr int BOOT_PLAIN_MODULE_COUNT = 5;
 
 // One outer block of eight sections: declarations, library, system object, carried data.
-extern const char* const BOOT_SPECIFICATION;
+extern const char* const BOOT_SECTIONS;
 // Mezzanine extensions, internet protocols, graphics, draw system, View, in run order.
 extern const BootModule BOOT_PLAIN_MODULES[BOOT_PLAIN_MODULE_COUNT];
 // The desktop layer, run isolated unless DX_SKIP_VIEW is set.

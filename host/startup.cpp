@@ -23,12 +23,12 @@ constexpr const char* REREGISTER_AFTER_MODULES[] = {
     "dir?",  "make-dir", "clean-path", "split-path", "dirize", "suffix?", "apply"};
 constexpr const char* REREGISTER_AFTER_DESKTOP[] = {"alert", "unview", "request-file"};
 
-// Evaluates the boot specification: its text yields one outer block of sections, and the
+// Evaluates the boot sections: their text yields one outer block of sections, and the
 // first four (action and native declarations, library, system object) run in the root
 // context. False when the text does not yield a block of sections, which skips every
 // later step up to the banner.
-bool startup_run_boot_specification() {
-    Value outer = do_block(load_text(BOOT_SPECIFICATION));
+bool startup_run_boot_sections() {
+    Value outer = do_block(load_text(BOOT_SECTIONS));
     if (outer.type != TypeCode::Block) return false;
     Series* sections = outer.series;
     for (int64_t i = outer.position; i < sections->length && i < outer.position + 4; ++i) {
@@ -71,7 +71,7 @@ void startup_build_world() {
     register_datatype_list();
     register_constants();
     register_native_system();
-    if (!startup_run_boot_specification()) return;
+    if (!startup_run_boot_sections()) return;
     for (const char* name : REREGISTER_AFTER_BOOT) reregister_native(name);
     complete_system_after_boot();
     register_face_prototypes();
