@@ -16,6 +16,7 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "load/mold.h"
+#include "natives/arithmetic.h"
 #include "natives/compare_natives.h"
 #include "natives/math_natives.h"
 #include "natives/native_table.h"
@@ -269,8 +270,6 @@ namespace {
     return call_callable(op, operands, 2);
 }
 
-constexpr int64_t wrapped(uint64_t bits) { return static_cast<int64_t>(bits); }
-
 // The common operators on two integers, worked out without a call: the same wrapping
 // arithmetic and comparisons as their natives. False when the general path must answer
 // (another operator, other datatypes, a remainder by zero that raises).
@@ -278,15 +277,14 @@ inline bool integer_operator(const Callable* op, const Value& left, const Value&
                              Value& result) {
     if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
     NativeHandler handler = op->handler;
-    uint64_t a = static_cast<uint64_t>(left.integer), b = static_cast<uint64_t>(right.integer);
     if (handler == native_add)
-        result = make_integer(wrapped(a + b));
+        result = arithmetic_op(ArithmeticOp::Add, left, right);
     else if (handler == native_subtract)
-        result = make_integer(wrapped(a - b));
+        result = arithmetic_op(ArithmeticOp::Subtract, left, right);
     else if (handler == native_multiply)
-        result = make_integer(wrapped(a * b));
+        result = arithmetic_op(ArithmeticOp::Multiply, left, right);
     else if (handler == native_remainder && right.integer != 0)
-        result = make_integer(right.integer == -1 ? 0 : left.integer % right.integer);
+        result = arithmetic_op(ArithmeticOp::Remainder, left, right);
     else if (handler == native_lesser_q)
         result = make_logic(left.integer < right.integer);
     else if (handler == native_greater_q)

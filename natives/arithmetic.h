@@ -1,10 +1,10 @@
 // The arithmetic engine: add, subtract, multiply, divide, remainder and power over every
 // scalar datatype, and the floating-to-integer conversions the numeric natives share.
 //
-// Two integers added, subtracted or multiplied take the inline path below (64-bit
-// wrapping, no overflow branch), so the evaluator's `+` on two integers costs two type
-// tests and one add; every other mixture, and every error, goes through the out-of-line
-// engine.
+// Two integers added, subtracted, multiplied or divided for a remainder take the inline
+// path below (64-bit wrapping, no overflow branch), so the evaluator's `+` on two integers
+// costs two type tests and one add; every other mixture, and every error, goes through the
+// out-of-line engine.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,11 @@ inline Value arithmetic_op(ArithmeticOp op, const Value& left, const Value& righ
             case ArithmeticOp::Add: return make_integer(static_cast<int64_t>(a + b));
             case ArithmeticOp::Subtract: return make_integer(static_cast<int64_t>(a - b));
             case ArithmeticOp::Multiply: return make_integer(static_cast<int64_t>(a * b));
+            case ArithmeticOp::Remainder:
+                // By -1 the answer is 0 (INT64_MIN % -1 would trap); by 0 the engine raises.
+                if (right.integer == -1) return make_integer(0);
+                if (right.integer != 0) return make_integer(left.integer % right.integer);
+                break;
             default: break;
         }
     }
