@@ -42,13 +42,21 @@ void rebuild_index(Context* context) {
     for (int32_t i = 0; i < context->count; ++i) index_entry(context, i);
 }
 
+// New arrays rather than reallocation: a function frame's values may be borrowed cells of
+// one call (see eval/call.cpp), which are not a block of their own to resize.
 void grow(Context* context) {
     int32_t capacity = context->capacity * 2;
-    context->names = static_cast<Symbol**>(
-        memory_realloc(context->names, capacity * sizeof(Symbol*)));
-    context->values = static_cast<Value*>(memory_realloc(context->values, capacity * sizeof(Value)));
-    context->shadowed = static_cast<bool*>(memory_realloc(context->shadowed, capacity));
-    std::memset(context->shadowed + context->capacity, 0, capacity - context->capacity);
+    auto count = static_cast<size_t>(context->count);
+    auto* names = static_cast<Symbol**>(memory_alloc(capacity * sizeof(Symbol*)));
+    auto* values = static_cast<Value*>(memory_alloc(capacity * sizeof(Value)));
+    auto* shadowed = static_cast<bool*>(memory_alloc_bytes(capacity));
+    std::memcpy(names, context->names, count * sizeof(Symbol*));
+    std::memcpy(static_cast<void*>(values), context->values, count * sizeof(Value));
+    std::memset(shadowed, 0, capacity);
+    std::memcpy(shadowed, context->shadowed, count);
+    context->names = names;
+    context->values = values;
+    context->shadowed = shadowed;
     context->capacity = capacity;
     if (context->index) rebuild_index(context);
 }
@@ -75,7 +83,7 @@ Context* context_new_child(Context* parent) {
 }
 
 int32_t context_find_index(const Context* context, const Symbol* name) {
-    if (!context) return -1;
+    if (!context || !context_may_have(context, name)) return -1;
     const Symbol* folded = name->folded;
     if (!context->index) {
         for (int32_t i = context->count - 1; i >= 0; --i)
@@ -106,6 +114,7 @@ int32_t context_append(Context* context, Symbol* name, const Value& value) {
     context->names[entry] = name;
     context->values[entry] = value;
     context->shadowed[entry] = false;
+    context->name_bits |= context_name_bit(name);
     if (previous >= 0) context->shadowed[previous] = true;
     if (context->index)
         index_entry(context, entry);

@@ -1,9 +1,10 @@
 // Calls: collecting arguments from the block being evaluated, invoking natives, and running
 // user functions in their frame.
 //
-// Only the slots a callable uses are initialised; a user function's frame is saved before
-// the call and put back after it, copying only the frame's used cells. Both live on a
-// stack of cells that allocates nothing per call.
+// Only the slots a callable uses are initialised. A user function's one frame gets fresh
+// value cells for each call (its values pointer is switched to them and back), so a
+// recursive call leaves the outer call's values where they are. Argument slots and those
+// cells live on a stack of cells that allocates nothing per call.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -106,8 +107,6 @@ inline Value take_argument(ArgKind kind, const Value& block, int32_t& position) 
     return series->cells()[position++];
 }
 
-int native_row(const char* name) { return native_index(name); }
-
 bool next_is_make_or_paren(const Value& block, int32_t position) {
     if (position >= block.series->length) return false;
     const Value& next = block.series->cells()[position];
@@ -182,6 +181,162 @@ void fill_refinement(const Callable* record, int refinement, Value* slots, const
     }
 }
 
+// Sets `current_native` for the duration of a handler.
+class CurrentNativeScope {
+public:
+    explicit CurrentNativeScope(Callable* record) : saved_(current_native) {
+        current_native = record;
+    }
+    ~CurrentNativeScope() { current_native = saved_; }
+    CurrentNativeScope(const CurrentNativeScope&) = delete;
+    CurrentNativeScope& operator=(const CurrentNativeScope&) = delete;
+
+private:
+    Callable* saved_;
+};
+
+inline Value run_native(Callable* record, NativeHandler handler, Value* args, int count) {
+    CurrentNativeScope scope(record);
+    Value result = make_none();
+    handler(result, args, count);
+    return result;
+}
+
+// Drops frame entries appended during a call, re-appending the kept ones so that the
+// lookup index and the shadowing marks describe only them.
+void truncate_frame(Context* frame, int32_t count) {
+    frame->count = 0;
+    frame->index = nullptr;
+    frame->index_capacity = 0;
+    std::memset(frame->shadowed, 0, static_cast<size_t>(frame->capacity));
+    for (int32_t i = 0; i < count; ++i) context_append(frame, frame->names[i], frame->values[i]);
+}
+
+// One call's values for a function's frame. The cells are taken when the call starts
+// (before its arguments are evaluated, so nested calls take cells above them); `enter`
+// copies the frame's entries past the argument slots (its locals: a recursive call starts
+// from the outer call's values) and points the frame at the cells; the end of the scope
+// points it back, also when an error unwinds through the call. Entries appended during
+// the call are dropped then.
+class FrameActivation {
+public:
+    FrameActivation(Context* frame, int32_t slots)
+        : frame_(frame), slots_(slots), room_(frame->capacity), cells_(frame->capacity) {}
+    Value* slots() { return cells_.data(); }
+    void enter() {
+        saved_values_ = frame_->values;
+        saved_count_ = frame_->count;
+        Value* cells = cells_.data();
+        // Evaluating the arguments outgrew the frame: a heap array of its new size instead.
+        if (frame_->capacity > room_) cells = widen(cells);
+        if (saved_count_ > slots_)
+            std::memcpy(static_cast<void*>(cells + slots_), saved_values_ + slots_,
+                        sizeof(Value) * static_cast<size_t>(saved_count_ - slots_));
+        frame_->values = active_ = cells;
+        entered_ = true;
+        for (int32_t i = 0; i < slots_; ++i)
+            if (frame_->shadowed[i]) return redirect_shadowed_slots();
+    }
+    ~FrameActivation() {
+        if (!entered_) return;
+        if (frame_->values == active_ && frame_->count == saved_count_) {
+            frame_->values = saved_values_;
+            return;
+        }
+        leave_changed();
+    }
+    FrameActivation(const FrameActivation&) = delete;
+    FrameActivation& operator=(const FrameActivation&) = delete;
+
+private:
+    [[gnu::noinline]] Value* widen(const Value* cells) {
+        auto* wider = static_cast<Value*>(memory_alloc(sizeof(Value) * frame_->capacity));
+        std::memcpy(static_cast<void*>(wider), cells, sizeof(Value) * static_cast<size_t>(slots_));
+        return wider;
+    }
+    // A slot whose name a later entry repeats (`func [a /local a]`): its value goes to
+    // the newest entry of the name, the one the body finds, slot by slot in order.
+    [[gnu::noinline]] void redirect_shadowed_slots() {
+        std::vector<Value, gc_allocator<Value>> passed(active_, active_ + slots_);
+        for (int32_t i = 0; i < slots_; ++i) {
+            int32_t entry = frame_->shadowed[i] ? context_find_index(frame_, frame_->names[i]) : i;
+            active_[entry] = passed[static_cast<size_t>(i)];
+        }
+    }
+    // The call appended entries (the frame may have moved to larger arrays): the values
+    // from before the call go back in an array as large as the frame now is.
+    [[gnu::noinline]] void leave_changed() {
+        Value* values = saved_values_;
+        if (frame_->capacity > room_ && frame_->values != active_) {
+            values = static_cast<Value*>(memory_alloc(sizeof(Value) * frame_->capacity));
+            std::memcpy(static_cast<void*>(values), saved_values_,
+                        sizeof(Value) * static_cast<size_t>(saved_count_));
+        }
+        frame_->values = values;
+        if (frame_->count != saved_count_) truncate_frame(frame_, saved_count_);
+    }
+
+    Context* frame_;
+    int32_t slots_;
+    int32_t room_;
+    CellScope cells_;
+    Value* saved_values_ = nullptr;
+    Value* active_ = nullptr;
+    int32_t saved_count_ = 0;
+    bool entered_ = false;
+};
+
+// A function's body run in its frame; a pending return ends here with its value.
+Value run_function_body(Callable* record, Context* frame) {
+    Value result = eval_block(record->body, 0, frame);
+    if (pending_exit.kind == PendingExit::Return) {
+        result = pending_exit.value;
+        clear_pending_exit();
+    }
+    return result;
+}
+
+// A function's own frame holds its argument slots as its first entries, in slot order
+// (make_function and clone_function build it so; entries are never removed). A frame
+// that lacks them (a copy of one that had none) is not used; each call then gets a fresh
+// context.
+inline bool frame_takes_slots(const Callable* record) {
+    return record->frame && record->frame->count >= record->slot_count;
+}
+
+Value call_in_fresh_context(Callable* record, Value* args, int count) {
+    Context* frame = context_new_child(current_context);
+    int slot = 0;
+    auto set = [&](Symbol* name) {
+        context_set(frame, name, slot < count ? args[slot] : make_none());
+        ++slot;
+    };
+    for (int i = 0; i < record->arg_count; ++i) set(record->arg_names[i]);
+    int argument = 0;
+    for (int r = 0; r < record->refinement_count; ++r) {
+        set(record->refinement_names[r]);
+        for (int k = 0; k < record->refinement_arg_counts[r]; ++k)
+            set(record->refinement_arg_names[argument++]);
+    }
+    return run_function_body(record, frame);
+}
+
+Value call_function(Callable* record, Value* args, int count) {
+    if (!frame_takes_slots(record)) return call_in_fresh_context(record, args, count);
+    int slots = record->slot_count;
+    FrameActivation activation(record->frame, slots);
+    Value* cells = activation.slots();
+    int passed = std::clamp(count, 0, slots);
+    std::memcpy(static_cast<void*>(cells), args, sizeof(Value) * static_cast<size_t>(passed));
+    for (int i = passed; i < slots; ++i) cells[i] = make_none();
+    activation.enter();
+    return run_function_body(record, record->frame);
+}
+
+// Natives with no refinements and at most this many arguments get their slots on the C
+// stack.
+constexpr int INLINE_NATIVE_ARGS = 4;
+
 // The body of both entry points, inlined into each so that the plain call (every word that
 // names a function) carries no path-refinement work.
 [[gnu::always_inline]] inline Value collect_and_call_with(Callable* record, const Value& block,
@@ -189,11 +344,29 @@ void fill_refinement(const Callable* record, int refinement, Value* slots, const
                                                           Symbol* const* refinements,
                                                           int refinement_count) {
     eval_check_stack();
-    if (record->is_native && record->native_index >= 0) {
-        static const int do_row = native_row("do");
-        static const int make_row = native_row("make");
+    if (record->is_native) {
+        // `do` and `make` take their arguments their own way, whichever handler runs them.
+        static const int do_row = native_index("do");
+        static const int make_row = native_index("make");
         if (record->native_index == do_row) return call_do(record, block, position);
         if (record->native_index == make_row) return call_make(record, block, position);
+        NativeHandler handler = record->handler;
+        if (handler && record->native_index >= 0 && !record->is_routine &&
+            record->refinement_count == 0 && record->arg_count <= INLINE_NATIVE_ARGS) {
+            Value args[INLINE_NATIVE_ARGS];
+            for (int i = 0; i < record->arg_count; ++i)
+                new (&args[i]) Value(take_argument(record->arg_kinds[i], block, position));
+            return run_native(record, handler, args, record->arg_count);
+        }
+    } else if (!record->is_routine && record->refinement_count == 0 &&
+               frame_takes_slots(record)) {
+        // The arguments are evaluated straight into the call's frame cells.
+        FrameActivation activation(record->frame, record->slot_count);
+        Value* cells = activation.slots();
+        for (int i = 0; i < record->arg_count; ++i)
+            new (&cells[i]) Value(take_argument(record->arg_kinds[i], block, position));
+        activation.enter();
+        return run_function_body(record, record->frame);
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
     CellScope slots(slot_count);
@@ -247,97 +420,6 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
     return collect_and_call_with(record, block, position, refinements, refinement_count);
 }
 
-namespace {
-
-// Sets `current_native` for the duration of a handler.
-class CurrentNativeScope {
-public:
-    explicit CurrentNativeScope(Callable* record) : saved_(current_native) {
-        current_native = record;
-    }
-    ~CurrentNativeScope() { current_native = saved_; }
-    CurrentNativeScope(const CurrentNativeScope&) = delete;
-    CurrentNativeScope& operator=(const CurrentNativeScope&) = delete;
-
-private:
-    Callable* saved_;
-};
-
-// Drops frame entries appended during a call, re-appending the kept ones so that the
-// lookup index and the shadowing marks describe only them.
-[[gnu::noinline]] void truncate_frame(Context* frame, int32_t count) {
-    frame->count = 0;
-    frame->index = nullptr;
-    frame->index_capacity = 0;
-    std::memset(frame->shadowed, 0, static_cast<size_t>(frame->capacity));
-    for (int32_t i = 0; i < count; ++i) context_append(frame, frame->names[i], frame->values[i]);
-}
-
-// The frame's used cells, saved when a call starts and put back when it ends, also when an
-// error unwinds through the call: an outer call of the same function (recursion) must find
-// its own values again, whether the inner call returned or failed.
-class FrameSnapshot {
-public:
-    explicit FrameSnapshot(Context* frame)
-        : frame_(frame), count_(frame->count), cells_(frame->count) {
-        std::memcpy(static_cast<void*>(cells_.data()), frame->values, sizeof(Value) * count_);
-    }
-    ~FrameSnapshot() {
-        if (frame_->count != count_) truncate_frame(frame_, count_);
-        std::memcpy(static_cast<void*>(frame_->values), cells_.data(), sizeof(Value) * count_);
-    }
-    FrameSnapshot(const FrameSnapshot&) = delete;
-    FrameSnapshot& operator=(const FrameSnapshot&) = delete;
-
-private:
-    Context* frame_;
-    int32_t count_;
-    CellScope cells_;
-};
-
-// Writes slot `slot` into the frame entry of that name; the frame's first entries follow
-// the slot layout, so the entry is found by index unless a later entry shadows the name.
-inline void set_frame_entry(Context* frame, bool own_frame, int slot, Symbol* name,
-                            const Value& value) {
-    if (own_frame && slot < frame->count && !frame->shadowed[slot] &&
-        frame->names[slot] == name) {
-        frame->values[slot] = value;
-        return;
-    }
-    context_set(frame, name, value);
-}
-
-Value call_function(Callable* record, Value* args, int count) {
-    Context* frame = record->frame;
-    bool own_frame = frame != nullptr;
-    if (!frame) frame = context_new_child(current_context);
-    Value result;
-    {
-        FrameSnapshot snapshot(frame);
-        int passed = std::min(count, static_cast<int>(record->arg_count));
-        for (int i = 0; i < passed; ++i)
-            set_frame_entry(frame, own_frame, i, record->arg_names[i], args[i]);
-        int slot = record->arg_count;
-        int argument = 0;
-        for (int r = 0; r < record->refinement_count; ++r) {
-            set_frame_entry(frame, own_frame, slot, record->refinement_names[r],
-                            slot < count ? args[slot] : make_none());
-            ++slot;
-            for (int k = 0; k < record->refinement_arg_counts[r]; ++k, ++slot, ++argument)
-                set_frame_entry(frame, own_frame, slot, record->refinement_arg_names[argument],
-                                slot < count ? args[slot] : make_none());
-        }
-        result = eval_block(record->body, 0, frame);
-    }
-    if (pending_exit.kind == PendingExit::Return) {
-        result = pending_exit.value;
-        clear_pending_exit();
-    }
-    return result;
-}
-
-}  // namespace
-
 Value call_callable(Callable* record, Value* args, int count) {
     if (record->is_routine) {
         if (!routine_call_handler) raise_not_implemented(record);
@@ -347,10 +429,7 @@ Value call_callable(Callable* record, Value* args, int count) {
         if (record->native_index < 0) raise_not_implemented(record);
         NativeHandler handler = record->handler;
         if (!handler) handler = record->handler = NATIVE_TABLE[record->native_index].handler;
-        CurrentNativeScope scope(record);
-        Value result = make_none();
-        handler(result, args, count);
-        return result;
+        return run_native(record, handler, args, count);
     }
     return call_function(record, args, count);
 }

@@ -20,12 +20,11 @@ const char* or_empty(const char* text) { return text ? text : ""; }
 
 // With DX_TRACE set: the elements around the one being evaluated when the error rose.
 void print_trace_listing() {
-    const Value& block = current_block.block;
-    if (block.type != TypeCode::Block || !block.series || block.series->length < 1) return;
+    const Series* series = current_block.series;
+    if (!series || series->kind != SeriesKind::Cells || series->length < 1) return;
     std::fflush(stdout);
     std::fprintf(stderr, "** error '%s %s %s' near:", or_empty(error_state.id),
                  or_empty(error_state.arg1), or_empty(error_state.arg2));
-    const Series* series = block.series;
     int64_t k = current_block.index;
     for (int64_t i = k - 6 < 0 ? 0 : k - 6; i <= k + 5 && i < series->length; ++i) {
         Value text = mold_to_string(series->cells()[i], MoldMode::Mold);

@@ -72,6 +72,24 @@ inline Value* find_in_chain(Context* context, Value& word) {
     for (; context; context = context->parent) {
         int32_t slot = word.word.slot;
         if (context_slot_matches(context, slot, name)) return &context->values[slot];
+        if (!context_may_have(context, name)) continue;
+        slot = context_find_index(context, name);
+        if (slot >= 0) {
+            word.word.slot = slot;
+            return &context->values[slot];
+        }
+    }
+    return nullptr;
+}
+
+// The infix look-ahead's search: it mostly passes function frames that lack the operator's
+// name, so each context's name bits are asked before the word's cached entry.
+inline Value* find_operator_in_chain(Context* context, Value& word) {
+    const Symbol* name = word.word.symbol;
+    for (; context; context = context->parent) {
+        if (!context_may_have(context, name)) continue;
+        int32_t slot = word.word.slot;
+        if (context_slot_matches(context, slot, name)) return &context->values[slot];
         slot = context_find_index(context, name);
         if (slot >= 0) {
             word.word.slot = slot;
@@ -87,7 +105,7 @@ Value* eval_lookup_word(Value& word) {
     return find_in_chain(word.binding ? word.binding : current_context, word);
 }
 
-Value* eval_lookup_current(Value& word) { return find_in_chain(current_context, word); }
+Value* eval_lookup_current(Value& word) { return find_operator_in_chain(current_context, word); }
 
 // ---- Rare cases, out of line --------------------------------------------------------------
 
@@ -242,7 +260,7 @@ static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind mask");
     Series* series = block.series;
     int32_t index = position;
     if (index >= series->length) return make_unset();
-    current_block.block = block;
+    current_block.series = series;
     current_block.index = index;
     position = index + 1;
     Value* cell = series->cells() + index;
@@ -311,13 +329,13 @@ Value eval_next(const Value& block, int32_t& position) {
         if (position >= series->length) return value;
         Value* next = series->cells() + position;
         if (next->type != TypeCode::Word) return value;
-        Value* slot = eval_lookup_current(*next);
+        Value* slot = find_operator_in_chain(current_context, *next);
         if (!slot || slot->type != TypeCode::Native || !slot->callable->is_infix) return value;
         ++position;
         // The right operand is one element, evaluated without look-ahead, so operators
         // associate strictly left to right.
         Callable* op = slot->callable;
-        Value right = eval_step(block, position);
+        Value right = step(block, position);
         if (!integer_operator(op, value, right, value)) value = call_operator(op, value, right);
     }
 }

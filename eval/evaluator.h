@@ -39,10 +39,10 @@ extern PendingExitState pending_exit;
 // Clears the pending exit and its value.
 void clear_pending_exit();
 
-// The block being evaluated and the index of the element eval_step last started on; only
-// error listings read it.
+// The series of the block being evaluated and the index of the element eval_step last
+// started on; only error listings read it.
 struct CurrentBlockRecord {
-    Value block;
+    const Series* series;
     int32_t index;
 };
 
