@@ -114,7 +114,7 @@ int32_t context_append(Context* context, Symbol* name, const Value& value) {
     context->names[entry] = name;
     context->values[entry] = value;
     context->shadowed[entry] = false;
-    context->name_bits |= context_name_bit(name);
+    context->name_bits |= name->name_bit;
     if (previous >= 0) context->shadowed[previous] = true;
     if (context->index)
         index_entry(context, entry);

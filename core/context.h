@@ -33,7 +33,7 @@ struct Context {
     int32_t index_capacity;
     // True at entry i when a newer entry with the same name exists (so i is never found).
     bool* shadowed;
-    // One bit per name ever appended (context_name_bit): a clear bit proves a name absent
+    // Each appended name's `name_bit`, never cleared: a clear bit proves a name absent
     // without a search, which is what lookups through a chain of small frames mostly meet.
     uint64_t name_bits;
 };
@@ -59,14 +59,10 @@ int32_t context_append(Context* context, std::string_view name, const Value& val
 Value* context_set(Context* context, Symbol* name, const Value& value);
 Value* context_set(Context* context, std::string_view name, const Value& value);
 
-// The name_bits bit of a name; case variants share it, as they share their folded twin.
-inline uint64_t context_name_bit(const Symbol* name) {
-    return uint64_t{1} << ((reinterpret_cast<uintptr_t>(name->folded) >> 4) & 63);
-}
-
-// False only when the context certainly has no entry named `name`.
+// False only when the context certainly has no entry named `name` (case variants share
+// their name bit).
 inline bool context_may_have(const Context* context, const Symbol* name) {
-    return (context->name_bits & context_name_bit(name)) != 0;
+    return (context->name_bits & name->name_bit) != 0;
 }
 
 // True when the entry at `slot` is the newest entry named `name`: a cached slot is valid.

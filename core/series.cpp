@@ -30,8 +30,9 @@ void open_gap(Series* series, int64_t index, size_t count) {
     series_reserve(series, series->length + static_cast<int64_t>(count));
     size_t element = series_element_size(series->kind);
     uint8_t* base = series->bytes();
-    std::memmove(base + (index + count) * element, base + index * element,
-                 (series->length - index) * element);
+    if (index < series->length)
+        std::memmove(base + (index + count) * element, base + index * element,
+                     (series->length - index) * element);
     series->length += static_cast<int32_t>(count);
     series_terminate(series);
 }

@@ -60,6 +60,7 @@ Symbol* find_or_add(std::string_view text) {
     symbol->length = static_cast<uint32_t>(text.size());
     symbol->hash = hash;
     symbol->folded = symbol;
+    symbol->name_bit = uint64_t{1} << (hash & 63);
     place(table, table_capacity, symbol);
     ++table_count;
     return symbol;
@@ -82,6 +83,7 @@ Symbol* intern_symbol(std::string_view text) {
             buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
         }
         symbol->folded = find_or_add({buffer, text.size()});
+        symbol->name_bit = symbol->folded->name_bit;
     }
     return symbol;
 }

@@ -15,6 +15,7 @@ struct Symbol {
     uint32_t length;
     uint32_t hash;     // of the exact spelling
     Symbol* folded;    // the lower-case twin (itself when already lower case)
+    uint64_t name_bit; // one bit chosen by the folded twin's hash; contexts collect them
 
     std::string_view view() const { return {text, length}; }
 };

@@ -162,7 +162,10 @@ inline bool is_path_kind(TypeCode t) {
            t == TypeCode::LitPath;
 }
 inline bool is_callable_kind(TypeCode t) {
-    return t == TypeCode::Function || t == TypeCode::Native || t == TypeCode::Routine;
+    constexpr uint64_t kinds = uint64_t{1} << static_cast<unsigned>(TypeCode::Function) |
+                               uint64_t{1} << static_cast<unsigned>(TypeCode::Native) |
+                               uint64_t{1} << static_cast<unsigned>(TypeCode::Routine);
+    return static_cast<unsigned>(t) < 64 && ((kinds >> static_cast<unsigned>(t)) & 1) != 0;
 }
 
 // ---- Constructors -------------------------------------------------------------------------

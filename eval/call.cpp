@@ -100,7 +100,7 @@ Value take_literal(const Value& block, int32_t& position) {
 }
 
 inline Value take_argument(ArgKind kind, const Value& block, int32_t& position) {
-    if (kind == ArgKind::Evaluated) return eval_next(block, position);
+    if (kind == ArgKind::Evaluated) return eval_argument(block, position);
     if (kind == ArgKind::Literal) return take_literal(block, position);
     Series* series = block.series;
     if (position >= series->length) return make_unset();
@@ -333,9 +333,54 @@ Value call_function(Callable* record, Value* args, int count) {
     return run_function_body(record, record->frame);
 }
 
+// Fills a call's slots from the block: the arguments, then the refinements a path hands
+// over and those written after the arguments, each with its flag set.
+inline void collect_slots(Callable* record, Value* slots, int slot_count, const Value& block,
+                          int32_t& position, Symbol* const* refinements,
+                          int refinement_count) {
+    // The argument slots are filled below; the refinements' slots start as none.
+    for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
+
+    // Each argument is built in its slot (no temporary copy); nested calls take cells
+    // above these, so the slot stays put while the argument is evaluated.
+    for (int i = 0; i < record->arg_count; ++i)
+        new (&slots[i]) Value(take_argument(record->arg_kinds[i], block, position));
+    if (record->refinement_count == 0) return;
+
+    uint64_t used = 0;
+    refinement_count = std::min(refinement_count, MAX_PATH_REFINEMENTS);
+    for (int i = 0; i < refinement_count; ++i) {
+        int r = find_refinement(record, refinements[i]);
+        if (r < 0) continue;
+        used |= uint64_t{1} << r;
+        fill_refinement(record, r, slots, block, position, false);
+    }
+    while (position < block.series->length) {
+        const Value& next = block.series->cells()[position];
+        if (next.type != TypeCode::Refinement) break;
+        int r = find_refinement(record, next.word.symbol);
+        if (r < 0 || (used & (uint64_t{1} << r))) break;
+        ++position;
+        used |= uint64_t{1} << r;
+        fill_refinement(record, r, slots, block, position, true);
+    }
+    // Flag slots start as none with the rest; only the used ones are set, walking the
+    // layout once (declarations give natives such as find a dozen refinements).
+    for (int r = 0, flag = record->arg_count; used != 0 && r < record->refinement_count;
+         flag += record->refinement_arg_counts[r] + 1, ++r) {
+        if ((used & (uint64_t{1} << r)) && flag < slot_count) {
+            slots[flag] = make_logic(true);
+            used &= ~(uint64_t{1} << r);
+        }
+    }
+}
+
+
 // Natives with no refinements and at most this many arguments get their slots on the C
 // stack.
 constexpr int INLINE_NATIVE_ARGS = 4;
+// Natives with refinements and at most this many slots in all get them there too.
+constexpr int INLINE_NATIVE_SLOTS = 8;
 
 // The body of both entry points, inlined into each so that the plain call (every word that
 // names a function) carries no path-refinement work.
@@ -369,43 +414,14 @@ constexpr int INLINE_NATIVE_ARGS = 4;
         return run_function_body(record, record->frame);
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
+    if (record->is_native && slot_count <= INLINE_NATIVE_SLOTS) {
+        Value slots[INLINE_NATIVE_SLOTS];
+        collect_slots(record, slots, slot_count, block, position, refinements, refinement_count);
+        return call_callable(record, slots, slot_count);
+    }
     CellScope slots(slot_count);
-    // Without refinements every slot is an argument and is filled below.
-    if (record->refinement_count != 0 || slot_count == 0)
-        std::memset(static_cast<void*>(slots.data()), 0, sizeof(Value) * std::max(slot_count, 1));
-
-    // Each argument is built in its slot (no temporary copy); nested calls take cells
-    // above these, so the slot stays put while the argument is evaluated.
-    for (int i = 0; i < record->arg_count; ++i)
-        new (&slots[i]) Value(take_argument(record->arg_kinds[i], block, position));
-    if (record->refinement_count == 0) return call_callable(record, slots.data(), slot_count);
-
-    uint64_t used = 0;
-    refinement_count = std::min(refinement_count, MAX_PATH_REFINEMENTS);
-    for (int i = 0; i < refinement_count; ++i) {
-        int r = find_refinement(record, refinements[i]);
-        if (r < 0) continue;
-        used |= uint64_t{1} << r;
-        fill_refinement(record, r, slots.data(), block, position, false);
-    }
-    while (position < block.series->length) {
-        const Value& next = block.series->cells()[position];
-        if (next.type != TypeCode::Refinement) break;
-        int r = find_refinement(record, next.word.symbol);
-        if (r < 0 || (used & (uint64_t{1} << r))) break;
-        ++position;
-        used |= uint64_t{1} << r;
-        fill_refinement(record, r, slots.data(), block, position, true);
-    }
-    // Flag slots start as none with the rest; only the used ones are set, walking the
-    // layout once (declarations give natives such as find a dozen refinements).
-    for (int r = 0, flag = record->arg_count; used != 0 && r < record->refinement_count;
-         flag += record->refinement_arg_counts[r] + 1, ++r) {
-        if ((used & (uint64_t{1} << r)) && flag < slot_count) {
-            slots[flag] = make_logic(true);
-            used &= ~(uint64_t{1} << r);
-        }
-    }
+    collect_slots(record, slots.data(), slot_count, block, position, refinements,
+                  refinement_count);
     return call_callable(record, slots.data(), slot_count);
 }
 

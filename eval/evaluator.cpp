@@ -67,21 +67,6 @@ void eval_stack_overflow() { raise_error("stack-overflow"); }
 
 namespace {
 
-inline Value* find_in_chain(Context* context, Value& word) {
-    const Symbol* name = word.word.symbol;
-    for (; context; context = context->parent) {
-        int32_t slot = word.word.slot;
-        if (context_slot_matches(context, slot, name)) return &context->values[slot];
-        if (!context_may_have(context, name)) continue;
-        slot = context_find_index(context, name);
-        if (slot >= 0) {
-            word.word.slot = slot;
-            return &context->values[slot];
-        }
-    }
-    return nullptr;
-}
-
 // The infix look-ahead's search: it mostly passes function frames that lack the operator's
 // name, so each context's name bits are asked before the word's cached entry.
 inline Value* find_operator_in_chain(Context* context, Value& word) {
@@ -100,10 +85,6 @@ inline Value* find_operator_in_chain(Context* context, Value& word) {
 }
 
 }  // namespace
-
-Value* eval_lookup_word(Value& word) {
-    return find_in_chain(word.binding ? word.binding : current_context, word);
-}
 
 Value* eval_lookup_current(Value& word) { return find_operator_in_chain(current_context, word); }
 
@@ -182,7 +163,7 @@ inline void store_set_word(Value& word, const Value& value) {
         binding->values[slot] = value;
         return;
     }
-    if (Value* slot = find_in_chain(current_context, word)) {
+    if (Value* slot = eval_find_in_chain(current_context, word)) {
         *slot = value;
         return;
     }
@@ -246,13 +227,7 @@ namespace {
     }
 }
 
-// The kinds eval_step_special handles, as a bit per type code.
-constexpr uint64_t type_bit(TypeCode type) { return uint64_t{1} << static_cast<unsigned>(type); }
-constexpr uint64_t SPECIAL_KINDS = type_bit(TypeCode::SetWord) | type_bit(TypeCode::GetWord) |
-                                   type_bit(TypeCode::LitWord) | type_bit(TypeCode::Paren) |
-                                   type_bit(TypeCode::Path) | type_bit(TypeCode::SetPath) |
-                                   type_bit(TypeCode::GetPath);
-static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind mask");
+static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind masks");
 
 // One element, as eval_step; inlined into eval_step and eval_next so that the common
 // evaluation of an expression costs one call less.
@@ -270,7 +245,7 @@ static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind mask");
         if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
         return *slot;
     }
-    if (SPECIAL_KINDS & type_bit(cell->type)) return eval_step_special(cell, block, position, index);
+    if (evaluates_to_other(cell->type)) return eval_step_special(cell, block, position, index);
     return *cell;
 }
 
@@ -369,8 +344,6 @@ Value eval_block(const Value& block, int32_t start, Context* context) {
         result = eval_next(block, position);
     return result;
 }
-
-Value do_block(const Value& block) { return eval_block(block, 0, current_context); }
 
 Value eval_value(const Value& value) {
     switch (value.type) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/context.h"
+#include "core/series.h"
 #include "core/value.h"
 
 // One element at `position` (plus the arguments of a function it calls); unset! at the end.
@@ -19,7 +20,7 @@ Value eval_next(const Value& block, int32_t& position);
 // Evaluates from `start` with `context` current; restores the current context afterwards.
 Value eval_block(const Value& block, int32_t start, Context* context);
 // Evaluates a block as code from the first element of its series, in the current context.
-Value do_block(const Value& block);
+inline Value do_block(const Value& block) { return eval_block(block, 0, current_context); }
 // Evaluates one value as if it were the only element of a block.
 Value eval_value(const Value& value);
 // A new block of the results of each expression from the value's position; other values
@@ -52,10 +53,71 @@ extern CurrentBlockRecord current_block;
 // Both walk a context chain and try the word's cached entry index in each context before
 // searching it; a hit elsewhere refreshes the cache in the word cell.
 
+// The slot of a word's name in `context` or its parents, trying the cached entry first.
+inline Value* eval_find_in_chain(Context* context, Value& word) {
+    const Symbol* name = word.word.symbol;
+    for (; context; context = context->parent) {
+        int32_t slot = word.word.slot;
+        if (context_slot_matches(context, slot, name)) return &context->values[slot];
+        if (!context_may_have(context, name)) continue;
+        slot = context_find_index(context, name);
+        if (slot >= 0) {
+            word.word.slot = slot;
+            return &context->values[slot];
+        }
+    }
+    return nullptr;
+}
+
 // The slot a word refers to: from its binding when bound, else from the current context.
-Value* eval_lookup_word(Value& word);
+inline Value* eval_lookup_word(Value& word) {
+    return eval_find_in_chain(word.binding ? word.binding : current_context, word);
+}
 // The slot found from the current context, ignoring the word's binding.
 Value* eval_lookup_current(Value& word);
+
+// True for the kinds that evaluate to something other than themselves: the word kinds but
+// refinement!, paren! and the paths but lit-path!.
+inline bool evaluates_to_other(TypeCode type) {
+    constexpr uint64_t kinds =
+        uint64_t{1} << static_cast<unsigned>(TypeCode::Word) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::SetWord) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::GetWord) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::LitWord) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::Paren) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::Path) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::SetPath) |
+        uint64_t{1} << static_cast<unsigned>(TypeCode::GetPath);
+    return ((kinds >> static_cast<unsigned>(type)) & 1) != 0;
+}
+
+// eval_next for a function's argument. When no word follows the element (so no operator
+// either), a value that stands for itself and a word whose value is not a function are
+// answered without the general step; the result is the same.
+inline Value eval_argument(const Value& block, int32_t& position) {
+    Series* series = block.series;
+    int32_t index = position;
+    if (index + 1 < series->length ? series->cells()[index + 1].type != TypeCode::Word
+                                   : index < series->length) {
+        Value* cell = series->cells() + index;
+        if (!evaluates_to_other(cell->type)) {
+            current_block.series = series;
+            current_block.index = index;
+            position = index + 1;
+            return *cell;
+        }
+        if (cell->type == TypeCode::Word) {
+            Value* slot = eval_lookup_word(*cell);
+            if (slot && !is_callable_kind(slot->type)) {
+                current_block.series = series;
+                current_block.index = index;
+                position = index + 1;
+                return *slot;
+            }
+        }
+    }
+    return eval_next(block, position);
+}
 
 // ---- Paths (eval/path.cpp) ----------------------------------------------------------------
 

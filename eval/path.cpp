@@ -233,6 +233,19 @@ Value eval_path(const Value& path, const Value& block, int32_t& position) {
     const Series* segments = path.series;
     int32_t first = path.position < 0 ? 0 : path.position;
     if (first >= segments->length) return path;
+    // The most common path, a field of an object named by a word (`p/x`), answered without
+    // the general walk; anything unusual on the way goes the general way from the start.
+    Value* head = segments->cells() + first;
+    if (first + 2 == segments->length && head[0].type == TypeCode::Word &&
+        head[1].type == TypeCode::Word) {
+        Value* slot = eval_lookup_word(head[0]);
+        if (slot && slot->type == TypeCode::Object) {
+            Context* context = slot->context;
+            int32_t entry = object_field_index(context, &head[1], head[1].word.symbol);
+            if (entry >= 0 && !is_callable_kind(context->values[entry].type))
+                return context->values[entry];
+        }
+    }
     Value value;
     resolve_head(segments->cells()[first], value, false);
     if (is_callable_kind(value.type))

@@ -16,13 +16,13 @@ namespace {
 // Slots of insert and change in their long layout.
 constexpr int EDIT_PART = 2, EDIT_RANGE = 3, EDIT_ONLY = 4, EDIT_DUP = 5, EDIT_DUP_COUNT = 6;
 
-// The /dup repeat count (1 without it; negative counts are 0).
-int64_t repeat_count(const Value* args, int count) {
-    if (!refinement_set(args, count, EDIT_DUP) ||
-        !arg_is(args, count, EDIT_DUP_COUNT, TypeCode::Integer)) {
+// The /dup repeat count (1 without it; negative counts are 0), from the flag slot `dup`
+// and the count slot after it.
+int64_t repeat_count(const Value* args, int count, int dup = EDIT_DUP) {
+    if (!refinement_set(args, count, dup) || !arg_is(args, count, dup + 1, TypeCode::Integer)) {
         return 1;
     }
-    return std::max<int64_t>(args[EDIT_DUP_COUNT].integer, 0);
+    return std::max<int64_t>(args[dup + 1].integer, 0);
 }
 
 // Total size of `times` copies of `length` elements, refused when the target cannot grow so.
@@ -144,21 +144,22 @@ void native_insert(Value& result, Value* args, int count) {
 }
 
 // Slots of append in its declared layout: series, value, /only, /dup, count.
-constexpr int APPEND_ONLY = 2, APPEND_DUP = 3, APPEND_DUP_COUNT = 4;
+constexpr int APPEND_ONLY = 2, APPEND_DUP = 3;
 
+// An insert at the tail that answers the series as it was passed.
 void native_append(Value& result, Value* args, int count) {
     const Value& target = arg_at(args, count, 0);
-    Value insert_slots[EDIT_DUP_COUNT + 1] = {};
-    insert_slots[0] = target;
-    if (is_series_kind(target.type) && target.type != TypeCode::Image)
-        insert_slots[0] = series_value_at(target, target.series->length);
-    insert_slots[1] = arg_at(args, count, 1);
-    insert_slots[EDIT_ONLY] = arg_at(args, count, APPEND_ONLY);
-    insert_slots[EDIT_DUP] = arg_at(args, count, APPEND_DUP);
-    insert_slots[EDIT_DUP_COUNT] = arg_at(args, count, APPEND_DUP_COUNT);
-    Value ignored;
-    native_insert(ignored, insert_slots, EDIT_DUP_COUNT + 1);
+    const Value& value = arg_at(args, count, 1);
+    int64_t times = repeat_count(args, count, APPEND_DUP);
     result = target;
+    if (target.type == TypeCode::Block || target.type == TypeCode::Paren) {
+        CellRun group = cell_group(value, refinement_set(args, count, APPEND_ONLY));
+        insert_cell_group(target.series, target.series->length, group, times);
+    } else if (is_text_kind(target.type)) {
+        insert_byte_run(target.series, target.series->length, value_formed_run(value), times);
+    } else if (target.type == TypeCode::Binary) {
+        insert_byte_run(target.series, target.series->length, value_bytes(value), times);
+    }
 }
 
 void native_change(Value& result, Value* args, int count) {
