@@ -67,7 +67,10 @@ inline bool context_may_have(const Context* context, const Symbol* name) {
 
 // True when the entry at `slot` is the newest entry named `name`: a cached slot is valid.
 inline bool context_slot_matches(const Context* context, int32_t slot, const Symbol* name) {
-    if (slot < 0 || slot >= context->count || context->shadowed[slot]) return false;
+    // One unsigned comparison rejects both a negative slot and one past the entries.
+    if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(context->count) ||
+        context->shadowed[slot])
+        return false;
     const Symbol* held = context->names[slot];
     return held == name || held->folded == name->folded;  // same spelling first: no loads
 }

@@ -161,11 +161,12 @@ inline bool is_path_kind(TypeCode t) {
     return t == TypeCode::Path || t == TypeCode::SetPath || t == TypeCode::GetPath ||
            t == TypeCode::LitPath;
 }
+static_assert(static_cast<unsigned>(TypeCode::Port) < 64, "type codes fit a 64-bit mask");
 inline bool is_callable_kind(TypeCode t) {
     constexpr uint64_t kinds = uint64_t{1} << static_cast<unsigned>(TypeCode::Function) |
                                uint64_t{1} << static_cast<unsigned>(TypeCode::Native) |
                                uint64_t{1} << static_cast<unsigned>(TypeCode::Routine);
-    return static_cast<unsigned>(t) < 64 && ((kinds >> static_cast<unsigned>(t)) & 1) != 0;
+    return ((kinds >> (static_cast<unsigned>(t) & 63)) & 1) != 0;
 }
 
 // ---- Constructors -------------------------------------------------------------------------

@@ -170,15 +170,10 @@ inline void store_set_word(Value& word, const Value& value) {
     word.word.slot = context_append(root_context, word.word.symbol, value);
 }
 
-// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
-[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
-    eval_check_stack();
-    Value word = block.series->cells()[index];
-    Value value = eval_next(block, position);
-    run_set_word_hooks(word, value);
-    store_set_word(word, value);
-    // Keep the refreshed entry index in the block when the cell is still there (evaluating
-    // the value may have moved or changed the block's storage).
+// Keeps a set-word's refreshed entry index in the block when the cell is still there
+// (evaluating the value may have moved or changed the block's storage).
+[[gnu::noinline]] void remember_set_word_slot(const Value& block, int32_t index,
+                                              const Value& word) {
     Series* series = block.series;
     if (index < series->length) {
         Value* stored = series->cells() + index;
@@ -186,6 +181,17 @@ inline void store_set_word(Value& word, const Value& value) {
             stored->binding == word.binding)
             stored->word.slot = word.word.slot;
     }
+}
+
+// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
+[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
+    eval_check_stack();
+    Value word = block.series->cells()[index];
+    int32_t cached_slot = word.word.slot;
+    Value value = eval_next(block, position);
+    run_set_word_hooks(word, value);
+    store_set_word(word, value);
+    if (word.word.slot != cached_slot) remember_set_word_slot(block, index, word);
     return value;
 }
 
@@ -295,17 +301,18 @@ inline bool integer_operator(const Callable* op, const Value& left, const Value&
     return true;
 }
 
-}  // namespace
-
-Value eval_next(const Value& block, int32_t& position) {
-    Value value = step(block, position);
+// eval_next's body, writing the expression's value into `value`; inlined into eval_block's
+// loop as well, so that each expression of a block costs no call of its own.
+[[gnu::always_inline]] inline void next_expression(const Value& block, int32_t& position,
+                                                   Value& value) {
+    value = step(block, position);
     for (;;) {
         Series* series = block.series;
-        if (position >= series->length) return value;
+        if (position >= series->length) return;
         Value* next = series->cells() + position;
-        if (next->type != TypeCode::Word) return value;
+        if (next->type != TypeCode::Word) return;
         Value* slot = find_operator_in_chain(current_context, *next);
-        if (!slot || slot->type != TypeCode::Native || !slot->callable->is_infix) return value;
+        if (!slot || slot->type != TypeCode::Native || !slot->callable->is_infix) return;
         ++position;
         // The right operand is one element, evaluated without look-ahead, so operators
         // associate strictly left to right.
@@ -313,6 +320,14 @@ Value eval_next(const Value& block, int32_t& position) {
         Value right = step(block, position);
         if (!integer_operator(op, value, right, value)) value = call_operator(op, value, right);
     }
+}
+
+}  // namespace
+
+Value eval_next(const Value& block, int32_t& position) {
+    Value value;
+    next_expression(block, position, value);
+    return value;
 }
 
 namespace {
@@ -332,16 +347,20 @@ private:
 }  // namespace
 
 Value eval_block(const Value& block, int32_t start, Context* context) {
+    Value result;
     // Callers pass blocks; anything else (a native handed a string as code) stands for
     // itself rather than being walked as cells.
-    if (!is_block_kind(block.type)) return block;
+    if (!is_block_kind(block.type)) {
+        result = block;
+        return result;
+    }
     eval_check_stack();
     CurrentContextRestore restore;
     current_context = context;
-    Value result = make_unset();
+    result = make_unset();
     int32_t position = start;
     while (position < block.series->length && pending_exit.kind == PendingExit::None)
-        result = eval_next(block, position);
+        next_expression(block, position, result);
     return result;
 }
 

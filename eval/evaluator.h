@@ -88,7 +88,7 @@ inline bool evaluates_to_other(TypeCode type) {
         uint64_t{1} << static_cast<unsigned>(TypeCode::Path) |
         uint64_t{1} << static_cast<unsigned>(TypeCode::SetPath) |
         uint64_t{1} << static_cast<unsigned>(TypeCode::GetPath);
-    return ((kinds >> static_cast<unsigned>(type)) & 1) != 0;
+    return ((kinds >> (static_cast<unsigned>(type) & 63)) & 1) != 0;
 }
 
 // eval_next for a function's argument. When no word follows the element (so no operator

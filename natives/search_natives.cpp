@@ -109,22 +109,25 @@ int64_t find_in_block(const Value& series, const Value& value, int64_t index, in
     if (value.type == TypeCode::String) {
         // A string searched for among cells can only equal a string! (no other datatype
         // mixes with it), so other cells are passed over without the general comparison.
-        // Strings of another length or first byte are passed over too.
+        // Strings of another length, first byte or last byte are passed over too (words
+        // that share a stem mostly differ at the end).
         bool ignore_case = !options.case_sensitive;
         int64_t wanted_length = series_value_remaining(value);
-        int wanted_first = wanted_length > 0
-                               ? value.series->bytes()[series_value_index(value)]
-                               : -1;
-        if (ignore_case && wanted_first >= 0) wanted_first = fold_case(wanted_first);
+        const uint8_t* wanted = value.series->bytes() + series_value_index(value);
+        auto folded = [ignore_case](uint8_t byte) { return ignore_case ? fold_case(byte) : byte; };
+        int wanted_first = wanted_length > 0 ? folded(wanted[0]) : -1;
+        int wanted_last = wanted_length > 0 ? folded(wanted[wanted_length - 1]) : -1;
         auto text_match = [&](int64_t p, int64_t limit) -> int64_t {
             if (p + 1 > limit || cells[p].type != TypeCode::String) return NO_MATCH;
             const Value& cell = cells[p];
             int64_t length = cell.series->length;
             int64_t start = cell.position < 0 ? 0 : cell.position > length ? length : cell.position;
             if (length - start != wanted_length) return NO_MATCH;
-            if (wanted_first >= 0) {
-                int first = cell.series->bytes()[start];
-                if ((ignore_case ? fold_case(first) : first) != wanted_first) return NO_MATCH;
+            if (wanted_length > 0) {
+                const uint8_t* bytes = cell.series->bytes();
+                if (folded(bytes[start]) != wanted_first ||
+                    folded(bytes[length - 1]) != wanted_last)
+                    return NO_MATCH;
             }
             return text_values_equal(cell, value, ignore_case) ? 1 : NO_MATCH;
         };
