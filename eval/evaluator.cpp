@@ -67,26 +67,9 @@ void eval_stack_overflow() { raise_error("stack-overflow"); }
 
 namespace {
 
-// The infix look-ahead's search: it mostly passes function frames that lack the operator's
-// name, so each context's name bits are asked before the word's cached entry.
-inline Value* find_operator_in_chain(Context* context, Value& word) {
-    const Symbol* name = word.word.symbol;
-    for (; context; context = context->parent) {
-        if (!context_may_have(context, name)) continue;
-        int32_t slot = word.word.slot;
-        if (context_slot_matches(context, slot, name)) return &context->values[slot];
-        slot = context_find_index(context, name);
-        if (slot >= 0) {
-            word.word.slot = slot;
-            return &context->values[slot];
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-Value* eval_lookup_current(Value& word) { return find_operator_in_chain(current_context, word); }
+Value* eval_lookup_current(Value& word) { return eval_find_operator(current_context, word); }
 
 // ---- Rare cases, out of line --------------------------------------------------------------
 
@@ -301,25 +284,36 @@ inline bool integer_operator(const Callable* op, const Value& left, const Value&
     return true;
 }
 
-// eval_next's body, writing the expression's value into `value`; inlined into eval_block's
-// loop as well, so that each expression of a block costs no call of its own.
-[[gnu::always_inline]] inline void next_expression(const Value& block, int32_t& position,
+// Applies the infix operator `op` (the word at `position`) to `value` and its right
+// operand, one element evaluated without look-ahead, so that operators associate strictly
+// left to right.
+[[gnu::always_inline]] inline void apply_operator(const Value& block, int32_t& position,
+                                                  Value& value, Callable* op) {
+    ++position;
+    Value right = step(block, position);
+    if (!integer_operator(op, value, right, value)) value = call_operator(op, value, right);
+}
+
+// The infix look-ahead: applies each operator that follows.
+[[gnu::always_inline]] inline void apply_operators(const Value& block, int32_t& position,
                                                    Value& value) {
-    value = step(block, position);
     for (;;) {
         Series* series = block.series;
         if (position >= series->length) return;
         Value* next = series->cells() + position;
         if (next->type != TypeCode::Word) return;
-        Value* slot = find_operator_in_chain(current_context, *next);
-        if (!slot || slot->type != TypeCode::Native || !slot->callable->is_infix) return;
-        ++position;
-        // The right operand is one element, evaluated without look-ahead, so operators
-        // associate strictly left to right.
-        Callable* op = slot->callable;
-        Value right = step(block, position);
-        if (!integer_operator(op, value, right, value)) value = call_operator(op, value, right);
+        Callable* op = eval_operator_named(*next);
+        if (!op) return;
+        apply_operator(block, position, value, op);
     }
+}
+
+// eval_next's body, writing the expression's value into `value`; inlined into eval_block's
+// loop as well, so that each expression of a block costs no call of its own.
+[[gnu::always_inline]] inline void next_expression(const Value& block, int32_t& position,
+                                                   Value& value) {
+    value = step(block, position);
+    apply_operators(block, position, value);
 }
 
 }  // namespace
@@ -327,6 +321,13 @@ inline bool integer_operator(const Callable* op, const Value& left, const Value&
 Value eval_next(const Value& block, int32_t& position) {
     Value value;
     next_expression(block, position, value);
+    return value;
+}
+
+Value eval_operators(const Value& block, int32_t& position, const Value& left, Callable* op) {
+    Value value = left;
+    apply_operator(block, position, value, op);
+    apply_operators(block, position, value);
     return value;
 }
 

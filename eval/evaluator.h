@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/series.h"
 #include "core/value.h"
+#include "eval/callable.h"
 
 // One element at `position` (plus the arguments of a function it calls); unset! at the end.
 Value eval_step(const Value& block, int32_t& position);
@@ -69,6 +70,30 @@ inline Value* eval_find_in_chain(Context* context, Value& word) {
     return nullptr;
 }
 
+// The infix look-ahead's search from `context`: it mostly passes function frames that lack
+// the operator's name, so each context's name bits are asked before the word's cached entry.
+inline Value* eval_find_operator(Context* context, Value& word) {
+    const Symbol* name = word.word.symbol;
+    for (; context; context = context->parent) {
+        if (!context_may_have(context, name)) continue;
+        int32_t slot = word.word.slot;
+        if (context_slot_matches(context, slot, name)) return &context->values[slot];
+        slot = context_find_index(context, name);
+        if (slot >= 0) {
+            word.word.slot = slot;
+            return &context->values[slot];
+        }
+    }
+    return nullptr;
+}
+
+// The infix operator a word names from the current context, or null.
+inline Callable* eval_operator_named(Value& word) {
+    const Value* slot = eval_find_operator(current_context, word);
+    return slot && slot->type == TypeCode::Native && slot->callable->is_infix ? slot->callable
+                                                                               : nullptr;
+}
+
 // The slot a word refers to: from its binding when bound, else from the current context.
 inline Value* eval_lookup_word(Value& word) {
     return eval_find_in_chain(word.binding ? word.binding : current_context, word);
@@ -91,32 +116,31 @@ inline bool evaluates_to_other(TypeCode type) {
     return ((kinds >> (static_cast<unsigned>(type) & 63)) & 1) != 0;
 }
 
-// eval_next for a function's argument. When no word follows the element (so no operator
-// either), a value that stands for itself and a word whose value is not a function are
-// answered without the general step; the result is the same.
+// Continues an expression whose first value is `left` with the infix operator `op`, the
+// word at `position`, and any operators after it.
+Value eval_operators(const Value& block, int32_t& position, const Value& left, Callable* op);
+
+// eval_next for a function's argument: a value that stands for itself and a word whose
+// value is not a function are taken without the general step, and the look-ahead runs
+// only when a word follows; the result is the same.
 inline Value eval_argument(const Value& block, int32_t& position) {
     Series* series = block.series;
     int32_t index = position;
-    if (index + 1 < series->length ? series->cells()[index + 1].type != TypeCode::Word
-                                   : index < series->length) {
-        Value* cell = series->cells() + index;
-        if (!evaluates_to_other(cell->type)) {
-            current_block.series = series;
-            current_block.index = index;
-            position = index + 1;
-            return *cell;
-        }
-        if (cell->type == TypeCode::Word) {
-            Value* slot = eval_lookup_word(*cell);
-            if (slot && !is_callable_kind(slot->type)) {
-                current_block.series = series;
-                current_block.index = index;
-                position = index + 1;
-                return *slot;
-            }
-        }
+    if (index >= series->length) return eval_next(block, position);
+    Value* cell = series->cells() + index;
+    const Value* value = cell;
+    if (evaluates_to_other(cell->type)) {
+        if (cell->type != TypeCode::Word) return eval_next(block, position);
+        value = eval_lookup_word(*cell);
+        if (!value || is_callable_kind(value->type)) return eval_next(block, position);
     }
-    return eval_next(block, position);
+    current_block.series = series;
+    current_block.index = index;
+    position = index + 1;
+    if (index + 1 < series->length && cell[1].type == TypeCode::Word)
+        if (Callable* op = eval_operator_named(cell[1]))
+            return eval_operators(block, position, *value, op);
+    return *value;
 }
 
 // ---- Paths (eval/path.cpp) ----------------------------------------------------------------
