@@ -141,8 +141,18 @@ inline StorageKind storage_kind(TypeCode code) {
 
 // ---- Kind predicates ----------------------------------------------------------------------
 
+// The type codes of one storage kind as a bit mask, for one-instruction kind tests.
+constexpr uint64_t storage_kind_mask(StorageKind kind) {
+    uint64_t mask = 0;
+    for (int i = 0; i <= static_cast<int>(TypeCode::Port); ++i)
+        if (STORAGE_KINDS[i] == kind) mask |= uint64_t{1} << i;
+    return mask;
+}
+
 inline bool is_text_kind(TypeCode t) { return storage_kind(t) == StorageKind::Text; }
-inline bool is_block_kind(TypeCode t) { return storage_kind(t) == StorageKind::Cells; }
+inline bool is_block_kind(TypeCode t) {
+    return ((storage_kind_mask(StorageKind::Cells) >> (static_cast<unsigned>(t) & 63)) & 1) != 0;
+}
 inline bool is_byte_series_kind(TypeCode t) {
     return is_text_kind(t) || t == TypeCode::Binary;
 }

@@ -12,6 +12,7 @@
 
 #include "core/series.h"
 #include "eval/callable.h"
+#include "eval/control_natives.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
 #include "natives/native_table.h"
@@ -401,6 +402,8 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
             Value args[INLINE_NATIVE_ARGS];
             for (int i = 0; i < record->arg_count; ++i)
                 new (&args[i]) Value(take_argument(record->arg_kinds[i], block, position));
+            // The conditionals are the commonest natives: their branch runs from here.
+            if (is_conditional(handler)) return run_conditional(handler, args, record->arg_count);
             return run_native(record, handler, args, record->arg_count);
         }
     } else if (!record->is_routine && record->refinement_count == 0 &&

@@ -27,10 +27,6 @@ bool is_block_or_paren(const Value& value) {
     return value.type == TypeCode::Block || value.type == TypeCode::Paren;
 }
 
-// A body or branch: a block or paren is evaluated; any other value is its own result, as
-// `do` answers for it.
-Value run_body(const Value& body) { return is_block_or_paren(body) ? do_block(body) : body; }
-
 // A branch that is not a block: one value evaluated on its own (a word gives its value).
 Value run_branch(const Value& branch) {
     return is_block_or_paren(branch) ? do_block(branch) : eval_value(branch);
@@ -209,15 +205,15 @@ int64_t loop_limit() {
 // ---- Conditionals -------------------------------------------------------------------------
 
 void native_if(Value& result, Value* args, int count) {
-    result = is_truthy(arg_at(args, count, 0)) ? run_body(arg_at(args, count, 1)) : make_none();
+    result = run_conditional(native_if, args, count);
 }
 
 void native_either(Value& result, Value* args, int count) {
-    result = run_body(arg_at(args, count, is_truthy(arg_at(args, count, 0)) ? 1 : 2));
+    result = run_conditional(native_either, args, count);
 }
 
 void native_unless(Value& result, Value* args, int count) {
-    result = is_truthy(arg_at(args, count, 0)) ? make_none() : run_body(arg_at(args, count, 1));
+    result = run_conditional(native_unless, args, count);
 }
 
 void native_any(Value& result, Value* args, int count) {

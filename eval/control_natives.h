@@ -9,15 +9,37 @@
 #include <cstdint>
 
 #include "core/value.h"
+#include "eval/evaluator.h"
+#include "natives/args.h"
 
 // The most passes any one loop makes: 0 for no limit, negative for none at all. Read from
 // DX_LOOP_LIMIT once, on first use.
 int64_t loop_limit();
 
+// A body or branch: a block or paren is evaluated; any other value is its own result, as
+// `do` answers for it.
+inline Value run_body(const Value& body) {
+    return body.type == TypeCode::Block || body.type == TypeCode::Paren ? do_block(body) : body;
+}
+
 // Conditionals.
 void native_if(Value& result, Value* args, int count);
 void native_either(Value& result, Value* args, int count);
 void native_unless(Value& result, Value* args, int count);
+
+// if, either and unless in one: the result of the branch their arguments choose, or none.
+// The evaluator calls it for those natives directly (`handler` is one of them).
+inline Value run_conditional(NativeHandler handler, const Value* args, int count) {
+    bool truth = is_truthy(arg_at(args, count, 0));
+    if (handler == native_either) return run_body(arg_at(args, count, truth ? 1 : 2));
+    if (truth == (handler == native_if)) return run_body(arg_at(args, count, 1));
+    return make_none();
+}
+
+// True for the handlers run_conditional stands in for.
+inline bool is_conditional(NativeHandler handler) {
+    return handler == native_either || handler == native_if || handler == native_unless;
+}
 void native_any(Value& result, Value* args, int count);
 void native_all(Value& result, Value* args, int count);
 void native_case(Value& result, Value* args, int count);
