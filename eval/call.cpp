@@ -377,6 +377,11 @@ inline void collect_slots(Callable* record, Value* slots, int slot_count, const 
 }
 
 
+// The table rows of `do` and `make`. The table is constant data, so these are known before
+// any code runs.
+const int DO_ROW = native_index("do");
+const int MAKE_ROW = native_index("make");
+
 // Natives with no refinements and at most this many arguments get their slots on the C
 // stack.
 constexpr int INLINE_NATIVE_ARGS = 4;
@@ -392,10 +397,8 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
     eval_check_stack();
     if (record->is_native) {
         // `do` and `make` take their arguments their own way, whichever handler runs them.
-        static const int do_row = native_index("do");
-        static const int make_row = native_index("make");
-        if (record->native_index == do_row) return call_do(record, block, position);
-        if (record->native_index == make_row) return call_make(record, block, position);
+        if (record->native_index == DO_ROW) return call_do(record, block, position);
+        if (record->native_index == MAKE_ROW) return call_make(record, block, position);
         NativeHandler handler = record->handler;
         if (handler && record->native_index >= 0 && !record->is_routine &&
             record->refinement_count == 0 && record->arg_count <= INLINE_NATIVE_ARGS) {
