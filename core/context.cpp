@@ -70,14 +70,17 @@ Context* binding_or_current(const Value& word) {
 
 Context* context_new() { return context_new_child(nullptr); }
 
-Context* context_new_child(Context* parent) {
+Context* context_new_child(Context* parent) { return context_new_sized(parent, INITIAL_CAPACITY); }
+
+Context* context_new_sized(Context* parent, int32_t capacity) {
+    if (capacity < 1) capacity = 1;
     Context* context = memory_new<Context>();
     context->refs = 1;
-    context->capacity = INITIAL_CAPACITY;
-    context->names = static_cast<Symbol**>(memory_alloc(INITIAL_CAPACITY * sizeof(Symbol*)));
-    context->values = static_cast<Value*>(memory_alloc(INITIAL_CAPACITY * sizeof(Value)));
-    context->shadowed = static_cast<bool*>(memory_alloc_bytes(INITIAL_CAPACITY));
-    std::memset(context->shadowed, 0, INITIAL_CAPACITY);
+    context->capacity = capacity;
+    context->names = static_cast<Symbol**>(memory_alloc(capacity * sizeof(Symbol*)));
+    context->values = static_cast<Value*>(memory_alloc(capacity * sizeof(Value)));
+    context->shadowed = static_cast<bool*>(memory_alloc_bytes(capacity));
+    std::memset(context->shadowed, 0, capacity);
     context->parent = parent;
     return context;
 }

@@ -46,6 +46,9 @@ extern Context* current_context;
 
 Context* context_new();
 Context* context_new_child(Context* parent);
+// A child context with room for exactly `capacity` entries before it grows (function
+// frames, whose entries are known when they are made).
+Context* context_new_sized(Context* parent, int32_t capacity);
 
 // Index of the newest entry named `name` (ignoring case), or -1.
 int32_t context_find_index(const Context* context, const Symbol* name);

@@ -376,7 +376,6 @@ inline void collect_slots(Callable* record, Value* slots, int slot_count, const 
     }
 }
 
-
 // The table rows of `do` and `make`. The table is constant data, so these are known before
 // any code runs.
 const int DO_ROW = native_index("do");

@@ -150,7 +150,8 @@ Callable* make_function(const Value& spec, const Value& body) {
     if (!definition) definition = current_context;
     record->definition_context = definition;
 
-    Context* frame = context_new_child(definition);
+    // Exactly as large as its entries: each call takes cells for the frame's whole capacity.
+    Context* frame = context_new_sized(definition, record->slot_count + record->local_count);
     Value none = make_none();
     for (int i = 0; i < record->arg_count; ++i) context_append(frame, record->arg_names[i], none);
     int argument = 0;
@@ -179,7 +180,7 @@ Value clone_function(const Value& function, Context* old_context, Context* new_c
     *record = *old;
     record->refs = 1;
     record->definition_context = new_context;
-    Context* frame = context_new_child(new_context);
+    Context* frame = context_new_sized(new_context, old->frame ? old->frame->count : 0);
     if (old->frame)
         for (int32_t i = 0; i < old->frame->count; ++i)
             context_append(frame, old->frame->names[i], old->frame->values[i]);
