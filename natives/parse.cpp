@@ -173,6 +173,8 @@ bool match_repeat(const ParseState& state, Series* rules, int32_t rule_index,
     Value byte_rule;
     if (single_byte_rule(state, rules, rule_index, byte_rule)) {
         item_end = rule_index + 1;
+        if (byte_rule.type == TypeCode::Bitset)
+            return parse_bitset_run(state, byte_rule, position) >= minimum;
         for (;;) {
             int32_t at = position;
             parse_skip_blanks(state, at);

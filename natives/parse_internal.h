@@ -37,6 +37,11 @@ inline void parse_skip_blanks(const ParseState& state, int32_t& position) {
     while (position < length && parse_is_blank(bytes[position])) ++position;
 }
 
+// `some`/`any` of a bitset over byte input: matches byte after byte (skipping blanks before
+// each unless /all, as the general loop does) and returns how many matched; `position` ends
+// after the last match.
+int64_t parse_bitset_run(const ParseState& state, const Value& bitset, int32_t& position);
+
 // Matches one char!, string!, bitset!, datatype! or other literal value at `position`;
 // advances past the match and leaves `position` alone on failure.
 bool parse_match_terminal(const ParseState& state, const Value& rule, int32_t& position,

@@ -24,6 +24,31 @@ bool bitset_has(const Value& bitset, uint8_t byte) {
     return index < bits->length && (bits->bytes()[index] >> (byte & 7)) & 1;
 }
 
+}  // namespace
+
+int64_t parse_bitset_run(const ParseState& state, const Value& bitset, int32_t& position) {
+    const uint8_t* bytes = state.input.series->bytes();
+    const int32_t length = state.input.series->length;
+    const Series* bits = bitset.series;
+    const uint8_t* set = bits->bytes();
+    const int32_t set_length = bits->length;
+    auto has = [&](uint8_t byte) {
+        int32_t index = byte >> 3;
+        return index < set_length && ((set[index] >> (byte & 7)) & 1) != 0;
+    };
+    int64_t matches = 0;
+    for (;;) {
+        int32_t at = position;
+        if (!state.all)
+            while (at < length && parse_is_blank(bytes[at])) ++at;
+        if (at >= length || !has(bytes[at])) return matches;
+        position = at + 1;
+        ++matches;
+    }
+}
+
+namespace {
+
 bool match_bytes(const ParseState& state, const Value& rule, int32_t& position,
                  TerminalSource source) {
     const Series* input = state.input.series;
