@@ -63,14 +63,6 @@ void eval_set_stack_budget(size_t bytes) {
 
 void eval_stack_overflow() { raise_error("stack-overflow"); }
 
-// ---- Word lookup --------------------------------------------------------------------------
-
-namespace {
-
-}  // namespace
-
-Value* eval_lookup_current(Value& word) { return eval_find_operator(current_context, word); }
-
 // ---- Rare cases, out of line --------------------------------------------------------------
 
 namespace {

@@ -51,7 +51,7 @@ struct CurrentBlockRecord {
 extern CurrentBlockRecord current_block;
 
 // ---- Word lookup --------------------------------------------------------------------------
-// Both walk a context chain and try the word's cached entry index in each context before
+// These walk a context chain and try the word's cached entry index in each context before
 // searching it; a hit elsewhere refreshes the cache in the word cell.
 
 // The slot of a word's name in `context` or its parents, trying the cached entry first.
@@ -98,8 +98,6 @@ inline Callable* eval_operator_named(Value& word) {
 inline Value* eval_lookup_word(Value& word) {
     return eval_find_in_chain(word.binding ? word.binding : current_context, word);
 }
-// The slot found from the current context, ignoring the word's binding.
-Value* eval_lookup_current(Value& word);
 
 // True for the kinds that evaluate to something other than themselves: the word kinds but
 // refinement!, paren! and the paths but lit-path!.
