@@ -1,5 +1,7 @@
 // Argument collection, refinements, the frame discipline of user functions, the callable
 // makers, apply and the pending exits.
+#include <string>
+
 #include "eval_test_support.h"
 
 #include "eval/error.h"
@@ -85,6 +87,36 @@ TEST_F(CallTest, EntriesAddedToAFrameDuringACallAreDropped) {
     EXPECT_EQ(eval_text("big 1 2 3 4 5 6 7 8 9 10"), "11");
     EXPECT_EQ(big->frame->count, 10);
     EXPECT_EQ(eval_text("big 2 2 3 4 5 6 7 8 9 20"), "22");
+}
+
+TEST_F(CallTest, FramesThatGrowDuringCallsKeepEachCallsValues) {
+    // Every level of the recursion appends to the frame (which is made exactly as large as
+    // its entries, so it moves to larger arrays); each level still finds its own `n`.
+    run("g: func [n] [extra: n either 0 < n [(g n - 1) + n] [n]]");
+    Callable* g = context_find(root_context, "g")->callable;
+    g->body.series->cells()[0].binding = g->frame;
+    EXPECT_EQ(eval_text("g 5"), "15");
+    // Afterwards the frame holds its values from before the call again.
+    EXPECT_EQ(g->frame->count, 1);
+    EXPECT_EQ(g->frame->values[0].type, TypeCode::None);
+    EXPECT_EQ(eval_text("g 3"), "6");
+    // The frame grows while a call's arguments are evaluated (before the call takes it):
+    // the call's arguments and the frame's entries survive.
+    run("h: func [a b] [reduce [a b]]");
+    Callable* h = context_find(root_context, "h")->callable;
+    define("grow-h", make_native_value(make_native("negate", "value")));
+    Callable* grow = context_find(root_context, "grow-h")->callable;
+    grow->handler = [](Value& result, Value* args, int) {
+        Callable* target = context_find(root_context, "h")->callable;
+        for (int i = 0; i < 20; ++i)
+            context_append(target->frame, intern_symbol("added-" + std::to_string(i)),
+                           make_integer(i));
+        result = args[0];
+    };
+    EXPECT_EQ(eval_text("h 1 grow-h 2"), "[1 2]");
+    EXPECT_EQ(h->frame->count, 22);
+    EXPECT_EQ(eval_text("h 3 4"), "[3 4]");
+    EXPECT_EQ(context_find(h->frame, "added-19")->integer, 19);
 }
 
 TEST_F(CallTest, RepeatedNamesGoToTheNewestFrameEntry) {
