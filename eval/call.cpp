@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "core/scoped_global.h"
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/control_natives.h"
@@ -182,22 +183,8 @@ void fill_refinement(const Callable* record, int refinement, Value* slots, const
     }
 }
 
-// Sets `current_native` for the duration of a handler.
-class CurrentNativeScope {
-public:
-    explicit CurrentNativeScope(Callable* record) : saved_(current_native) {
-        current_native = record;
-    }
-    ~CurrentNativeScope() { current_native = saved_; }
-    CurrentNativeScope(const CurrentNativeScope&) = delete;
-    CurrentNativeScope& operator=(const CurrentNativeScope&) = delete;
-
-private:
-    Callable* saved_;
-};
-
 inline Value run_native(Callable* record, NativeHandler handler, Value* args, int count) {
-    CurrentNativeScope scope(record);
+    ScopedGlobal<Callable*> scope(current_native, record);
     Value result = make_none();
     handler(result, args, count);
     return result;

@@ -2,6 +2,7 @@
 // the evaluator's rules (binding, infix look-ahead, pending exits) hold inside them
 // unchanged. Loops share two checks: the limit check before each pass and the body check
 // after it; loop words are assigned where they are found, else in their own context.
+#include "core/scoped_global.h"
 #include "eval/control_natives.h"
 
 #include <cstdio>
@@ -140,21 +141,6 @@ struct Collector {
 
 Collector collector = {};
 
-// Puts the enclosing collection back when a collect ends, also when its body fails, so a
-// later keep never fills a block nobody will return.
-class CollectorScope {
-public:
-    CollectorScope() : saved_(collector) {
-        collector.active = true;
-        collector.target = make_block();
-    }
-    ~CollectorScope() { collector = saved_; }
-    CollectorScope(const CollectorScope&) = delete;
-    CollectorScope& operator=(const CollectorScope&) = delete;
-
-private:
-    Collector saved_;
-};
 
 // ---- forall and forskip -------------------------------------------------------------------
 
@@ -473,7 +459,9 @@ void native_compose(Value& result, Value* args, int count) {
 
 void native_collect(Value& result, Value* args, int count) {
     const Value body = arg_at(args, count, 0);
-    CollectorScope scope;
+    // The enclosing collection comes back when this one ends, also when its body fails,
+    // so a later keep never fills a block nobody will return.
+    ScopedGlobal<Collector> scope(collector, Collector{true, make_block()});
     run_body(body);
     result = collector.target;
 }

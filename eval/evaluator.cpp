@@ -4,6 +4,7 @@
 // through the context chain trying the word's cached entry index first, so a word that
 // found its entry once costs one comparison per context on the way. Everything rare (the
 // set-word hooks, diagnostics, stack overflow) sits in out-of-line helpers.
+#include "core/scoped_global.h"
 #include "eval/evaluator.h"
 
 #include <sys/resource.h>
@@ -323,21 +324,6 @@ Value eval_operators(const Value& block, int32_t& position, const Value& left, C
     return value;
 }
 
-namespace {
-
-// Puts the current context back however the evaluation ends.
-class CurrentContextRestore {
-public:
-    CurrentContextRestore() : saved_(current_context) {}
-    ~CurrentContextRestore() { current_context = saved_; }
-    CurrentContextRestore(const CurrentContextRestore&) = delete;
-    CurrentContextRestore& operator=(const CurrentContextRestore&) = delete;
-
-private:
-    Context* saved_;
-};
-
-}  // namespace
 
 Value eval_block(const Value& block, int32_t start, Context* context) {
     Value result;
@@ -348,8 +334,7 @@ Value eval_block(const Value& block, int32_t start, Context* context) {
         return result;
     }
     eval_check_stack();
-    CurrentContextRestore restore;
-    current_context = context;
+    ScopedGlobal<Context*> scope(current_context, context);
     result = make_unset();
     int32_t position = start;
     while (position < block.series->length && pending_exit.kind == PendingExit::None)

@@ -8,6 +8,7 @@
 #include "core/checked_math.h"
 #include "core/calendar.h"
 #include "core/context.h"
+#include "core/scoped_global.h"
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
@@ -52,7 +53,7 @@ Value empty_series(TypeCode kind, int32_t room) {
 // Walks an object's spec in the object: a set-word takes the next expression's value, any
 // other expression is evaluated and dropped. Stops early when an exit is pending.
 void object_evaluate_spec(Series* block, Context* object) {
-    CurrentContextScope scope(object);
+    ScopedGlobal<Context*> scope(current_context, object);
     Value walker = make_series_value(TypeCode::Block, block, 0);
     int32_t position = 0;
     while (position < block->length && pending_exit.kind == PendingExit::None) {

@@ -1,6 +1,7 @@
 // The word natives. Lookup and assignment go through the context primitives, so these
 // handlers only decide which word, which context and which value; `with` also builds an
 // object from a prototype, copying the prototype's series so that the two never share.
+#include "core/scoped_global.h"
 #include "natives/word_natives.h"
 
 #include <utility>
@@ -83,7 +84,7 @@ Value copy_prototype_field(const Value& field, Context* prototype, Context* obje
 // Evaluates the spec of `with` in the new object: set-words take the next expression,
 // plain words the next element as written (a paren evaluated), everything else is skipped.
 void with_evaluate_spec(const Value& spec, Context* object) {
-    CurrentContextScope scope(object);
+    ScopedGlobal<Context*> scope(current_context, object);
     Value walker = make_series_value(TypeCode::Block, spec.series, 0);
     int32_t position = 0;
     while (position < spec.series->length) {

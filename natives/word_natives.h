@@ -5,20 +5,6 @@
 #include "core/context.h"
 #include "core/value.h"
 
-// Restores the current context when a native that switched it ends, also by an error.
-class CurrentContextScope {
-public:
-    explicit CurrentContextScope(Context* context) : saved_(current_context) {
-        current_context = context;
-    }
-    ~CurrentContextScope() { current_context = saved_; }
-    CurrentContextScope(const CurrentContextScope&) = delete;
-    CurrentContextScope& operator=(const CurrentContextScope&) = delete;
-
-private:
-    Context* saved_;
-};
-
 // A new context under the current one holding the prototype's fields in order: strings,
 // binaries, blocks and parens copied deeply, functions cloned for the new context, other
 // values shared. Objects made from a prototype (`with`, `make`) start from it.
