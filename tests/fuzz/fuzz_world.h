@@ -18,6 +18,7 @@
 #include "eval/error.h"
 #include "eval/evaluator.h"
 #include "host/startup.h"
+#include "heap_return.h"
 #include "natives/native_table.h"
 
 namespace fuzz_world {
@@ -79,6 +80,10 @@ struct RootSnapshot {
 };
 inline RootSnapshot root_snapshot;
 
+// The free heap is handed back after a run that grew it by more than this.
+constexpr size_t HEAP_RETURN_MARGIN = 32u << 20;
+inline HeapReturn heap_return;
+
 // Builds the world once; call from LLVMFuzzerInitialize.
 inline void fuzz_world_build() {
     setenv("DX_LOOP_LIMIT", "200", 1);
@@ -103,6 +108,7 @@ inline void fuzz_world_build() {
         }
     }
     eval_set_stack_budget(2 * 1024 * 1024);
+    heap_return_start(heap_return, HEAP_RETURN_MARGIN);
     root_snapshot.count = root_context->count;
     root_snapshot.values =
         static_cast<Value*>(memory_alloc(sizeof(Value) * static_cast<size_t>(root_snapshot.count)));
@@ -131,6 +137,11 @@ inline void fuzz_world_run(const Value& block) {
                 sizeof(Value) * static_cast<size_t>(root_snapshot.count));
     for (int32_t i = root_snapshot.count; i < root_context->count; ++i)
         root_context->values[i] = make_none();
+    // The evaluator's record of the last block stepped and the last error's texts would
+    // otherwise hold what the run made until the next run replaces them.
+    current_block = {};
+    error_state = {};
+    heap_return_after_run(heap_return);
 }
 
 }  // namespace fuzz_world

@@ -1,8 +1,9 @@
 // A per-run memory log for the evaluating fuzz targets, to tell heap growth from live data
 // kept between runs. With DX_FUZZ_MEMLOG naming a file, every run ends with a full
-// collection and one line there: the collector's heap, free and unmapped bytes, the bytes
-// still reachable (counted object by object), root words, symbols, the C heap's bytes in
-// use and held (the sanitizer's allocator when there is one) and the process's resident set. Without the variable it costs one branch per run.
+// collection and one line there: the collector's heap, free, unmapped and still reachable
+// bytes, root words, symbols, the C heap's bytes in use and held (the sanitizer's allocator,
+// with its quarantine, when there is one) and the resident set. DX_FUZZ_MEMLOG_OBSERVE
+// forces no collection (reachable left at zero), to show the heap as fuzzing leaves it.
 #pragma once
 
 #include <malloc.h>
@@ -84,15 +85,18 @@ inline void memory_log_run(size_t input_bytes) {
     std::FILE* log = memory_log_file();
     if (!log) return;
     static size_t run = 0;
-    GC_gcollect();
+    static const bool observe = std::getenv("DX_FUZZ_MEMLOG_OBSERVE") != nullptr;
     ReachableTally tally;
-    GC_call_with_alloc_lock(tally_under_lock, &tally);
+    if (!observe) {
+        GC_gcollect();
+        GC_call_with_alloc_lock(tally_under_lock, &tally);
+    }
     size_t malloc_used = 0, malloc_held = 0;
     malloc_figures(malloc_used, malloc_held);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(log, "%zu %zu %lu %zu %zu %zu %zu %zu %zu %d %zu %zu %zu %zu %ld\n", run++, input_bytes,
-                 static_cast<unsigned long>(GC_get_gc_no()), GC_get_heap_size(),
+    std::fprintf(log, "%zu %zu %lu %zu %zu %zu %zu %zu %zu %d %zu %zu %zu %zu %ld\n", run++,
+                 input_bytes, static_cast<unsigned long>(GC_get_gc_no()), GC_get_heap_size(),
                  GC_get_free_bytes(), GC_get_unmapped_bytes(), tally.bytes, tally.objects,
                  tally.largest, root_context->count, symbol_count(), malloc_used, malloc_held,
                  resident_bytes(),
