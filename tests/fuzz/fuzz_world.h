@@ -20,6 +20,7 @@
 #include "host/startup.h"
 #include "heap_return.h"
 #include "natives/native_table.h"
+#include "world_snapshot.h"
 
 namespace fuzz_world {
 
@@ -79,6 +80,8 @@ struct RootSnapshot {
     int32_t count = 0;
 };
 inline RootSnapshot root_snapshot;
+// Everything else the root words reach, restored as well (see world_snapshot.h).
+inline WorldSnapshot world_snapshot;
 
 // The free heap is handed back after a run that grew it by more than this.
 constexpr size_t HEAP_RETURN_MARGIN = 32u << 20;
@@ -114,6 +117,7 @@ inline void fuzz_world_build() {
         static_cast<Value*>(memory_alloc(sizeof(Value) * static_cast<size_t>(root_snapshot.count)));
     std::memcpy(root_snapshot.values, root_context->values,
                 sizeof(Value) * static_cast<size_t>(root_snapshot.count));
+    world_snapshot_take(world_snapshot);
     struct sigaction action {};
     action.sa_handler = end_evaluation;
     action.sa_flags = SA_RESTART;
@@ -133,6 +137,7 @@ inline void fuzz_world_run(const Value& block) {
     arm_budget(false);
     current_context = saved;
     clear_pending_exit();
+    world_snapshot_restore(world_snapshot);
     std::memcpy(root_context->values, root_snapshot.values,
                 sizeof(Value) * static_cast<size_t>(root_snapshot.count));
     for (int32_t i = root_snapshot.count; i < root_context->count; ++i)
