@@ -7,6 +7,7 @@
 
 #include "load/scanner.h"
 #include "fuzz_world.h"
+#include "memory_log.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_world::fuzz_world_build();
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RaisedError&) {
         current_context = saved;  // the text did not load
     }
+    fuzz_world::memory_log_run(size);
     return 0;
 }

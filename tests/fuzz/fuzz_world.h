@@ -1,6 +1,6 @@
 // The world the evaluating fuzz entry points share: the interpreter built as at start-up,
 // with the natives that touch files, the network, other programs, the environment or the
-// process made inert, a loop limit, a processor-time budget and a stack budget, so that a
+// process made inert, a loop limit, a processor-time, memory and stack budget, so that a
 // fuzz input can only compute, never act or hang. (scripts/fuzz also runs the targets without a network.)
 #pragma once
 
@@ -18,7 +18,9 @@
 #include "eval/error.h"
 #include "eval/evaluator.h"
 #include "host/startup.h"
+#include "heap_return.h"
 #include "natives/native_table.h"
+#include "world_snapshot.h"
 
 namespace fuzz_world {
 
@@ -59,13 +61,31 @@ inline Value inert_stand_in(const Value& original) {
 // without evaluating (a sort, a copy) finish on their own.
 inline void end_evaluation(int) { pending_exit.kind = PendingExit::Return; }
 
+// The memory budget: a run that grows the collector's heap past this is ended the same way,
+// the timer starting at once. Without it, a run that keeps what it makes (each function
+// made over one literal body keeps the one before it through its frame) could fill
+// gigabytes in its second. The collector reports growth only when it reserves more, so
+// the heap stays within the budget and one reservation step beyond it.
+constexpr size_t HEAP_BUDGET = 256u << 20;
+inline volatile sig_atomic_t run_in_progress = 0;
+
+inline void heap_resized(GC_word size) {
+    if (!run_in_progress || size <= HEAP_BUDGET) return;
+    itimerval timer{};
+    timer.it_value.tv_usec = 100;
+    timer.it_interval.tv_usec = 100;
+    setitimer(ITIMER_PROF, &timer, nullptr);
+}
+
 inline void arm_budget(bool on) {
     itimerval timer{};
     if (on) {
         timer.it_value.tv_sec = 1;
         timer.it_interval.tv_usec = 100;
     }
+    run_in_progress = 0;
     setitimer(ITIMER_PROF, &timer, nullptr);
+    run_in_progress = on;
 }
 
 // The root words' values as built, put back after every run, so that one input's
@@ -78,6 +98,12 @@ struct RootSnapshot {
     int32_t count = 0;
 };
 inline RootSnapshot root_snapshot;
+// Everything else the root words reach, restored as well (see world_snapshot.h).
+inline WorldSnapshot world_snapshot;
+
+// The free heap is handed back after a run that grew it by more than this.
+constexpr size_t HEAP_RETURN_MARGIN = 32u << 20;
+inline HeapReturn heap_return;
 
 // Builds the world once; call from LLVMFuzzerInitialize.
 inline void fuzz_world_build() {
@@ -103,11 +129,14 @@ inline void fuzz_world_build() {
         }
     }
     eval_set_stack_budget(2 * 1024 * 1024);
+    heap_return_start(heap_return, HEAP_RETURN_MARGIN);
     root_snapshot.count = root_context->count;
     root_snapshot.values =
         static_cast<Value*>(memory_alloc(sizeof(Value) * static_cast<size_t>(root_snapshot.count)));
     std::memcpy(root_snapshot.values, root_context->values,
                 sizeof(Value) * static_cast<size_t>(root_snapshot.count));
+    world_snapshot_take(world_snapshot);
+    GC_set_on_heap_resize(heap_resized);
     struct sigaction action {};
     action.sa_handler = end_evaluation;
     action.sa_flags = SA_RESTART;
@@ -127,10 +156,16 @@ inline void fuzz_world_run(const Value& block) {
     arm_budget(false);
     current_context = saved;
     clear_pending_exit();
+    world_snapshot_restore(world_snapshot);
     std::memcpy(root_context->values, root_snapshot.values,
                 sizeof(Value) * static_cast<size_t>(root_snapshot.count));
     for (int32_t i = root_snapshot.count; i < root_context->count; ++i)
         root_context->values[i] = make_none();
+    // The evaluator's record of the last block stepped and the last error's texts would
+    // otherwise hold what the run made until the next run replaces them.
+    current_block = {};
+    error_state = {};
+    heap_return_after_run(heap_return);
 }
 
 }  // namespace fuzz_world

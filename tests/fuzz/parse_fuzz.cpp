@@ -35,14 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(bytes, input_size);
     Series* binary = series_new(SeriesKind::Raw, static_cast<int32_t>(input_size) + 1);
     series_append_bytes(binary, input.data(), input.size());
-    context_set(root_context, "fuzz-text", make_string(input));
-    context_set(root_context, "fuzz-binary", make_series_value(TypeCode::Binary, binary));
-    context_set(root_context, "fuzz-rules", rules);
-    // Each parse on its own, so that an error in one does not hide the others.
+    // Each parse on its own, so that an error in one does not hide the others. The words
+    // are set again before each: they are not world words, so every run ends with them none.
     static const char* const calls[] = {
         "parse fuzz-text fuzz-rules", "parse/all fuzz-text fuzz-rules",
         "parse/case fuzz-text fuzz-rules", "parse fuzz-binary fuzz-rules",
         "parse copy fuzz-rules fuzz-rules"};
-    for (const char* call : calls) fuzz_world::fuzz_world_run(load_text(call));
+    Value text = make_string(input);
+    Value binary_value = make_series_value(TypeCode::Binary, binary);
+    for (const char* call : calls) {
+        context_set(root_context, "fuzz-text", text);
+        context_set(root_context, "fuzz-binary", binary_value);
+        context_set(root_context, "fuzz-rules", rules);
+        fuzz_world::fuzz_world_run(load_text(call));
+    }
     return 0;
 }
