@@ -33,6 +33,8 @@ struct Context {
     int32_t index_capacity;
     // True at entry i when a newer entry with the same name exists (so i is never found).
     bool* shadowed;
+    // Function frames: the body series the frame was made for; null for other contexts.
+    const Series* frame_body;
     // Each appended name's `name_bit`, never cleared: a clear bit proves a name absent
     // without a search, which is what lookups through a chain of small frames mostly meet.
     uint64_t name_bits;

@@ -428,6 +428,15 @@ Value collect_and_call_refined(Callable* record, const Value& block, int32_t& po
     return collect_and_call_with(record, block, position, refinements, refinement_count);
 }
 
+void cell_stack_clear_spare() {
+    for (int32_t c = cell_stack.chunk < 0 ? 0 : cell_stack.chunk;
+         c < static_cast<int32_t>(cell_stack.chunks.size()); ++c) {
+        int32_t from = c == cell_stack.chunk ? cell_stack.top : 0;
+        std::memset(static_cast<void*>(cell_stack.chunks[c] + from), 0,
+                    sizeof(Value) * static_cast<size_t>(CELL_CHUNK - from));
+    }
+}
+
 Value call_callable(Callable* record, Value* args, int count) {
     if (record->is_routine) {
         if (!routine_call_handler) raise_not_implemented(record);

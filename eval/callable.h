@@ -85,6 +85,10 @@ constexpr int MAX_PATH_REFINEMENTS = 32;
 // Calls with ready argument slots.
 Value call_callable(Callable* record, Value* args, int count);
 
+// Clears the argument and frame cells no call holds now, so that what finished calls left
+// there can be collected; the top-level runner calls it after each run.
+void cell_stack_clear_spare();
+
 // Value cells for callables.
 Value make_function_value(Callable* record);
 

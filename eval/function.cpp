@@ -148,6 +148,14 @@ Callable* make_function(const Value& spec, const Value& body) {
     Context* definition = first_binding(body);
     if (!definition) definition = first_binding(spec);
     if (!definition) definition = current_context;
+    // A body made into a function before is bound to that function's frame. The new
+    // function is defined where that frame's function was, not inside the old frame: else
+    // every function made from one literal body (a `func` in a loop) would keep all the
+    // earlier ones alive through a chain of frames.
+    const Series* body_series = is_block_kind(body.type) ? body.series : nullptr;
+    while (body_series && definition && definition->frame_body == body_series)
+        definition = definition->parent;
+    if (!definition) definition = current_context;
     record->definition_context = definition;
 
     // Exactly as large as its entries: each call takes cells for the frame's whole capacity.
@@ -161,6 +169,7 @@ Callable* make_function(const Value& spec, const Value& body) {
             context_append(frame, record->refinement_arg_names[argument++], none);
     }
     for (int i = 0; i < record->local_count; ++i) context_append(frame, record->local_names[i], none);
+    frame->frame_body = body_series;
     record->frame = frame;
 
     if (is_block_kind(body.type)) bind_known(body.series, frame);
@@ -189,6 +198,7 @@ Value clone_function(const Value& function, Context* old_context, Context* new_c
         Series* body = copy_rebound(old->body.series, old->frame, frame, old_context,
                                     new_context);
         record->body = make_series_value(old->body.type, body, old->body.position);
+        frame->frame_body = body;
     }
     return make_function_value(record);
 }

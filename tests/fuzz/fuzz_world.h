@@ -165,6 +165,7 @@ inline void fuzz_world_run(const Value& block) {
     // otherwise hold what the run made until the next run replaces them.
     current_block = {};
     error_state = {};
+    cell_stack_clear_spare();
     heap_return_after_run(heap_return);
 }
 

@@ -136,6 +136,22 @@ TEST_F(CallTest, DefinitionContextAndBinding) {
     EXPECT_EQ(f->body.series->cells()[2].binding, nullptr);    // b: untouched
 }
 
+TEST_F(CallTest, FunctionsMadeFromOneBodyDoNotChainTheirFrames) {
+    // Each `func` binds the shared literal body to its new frame; the next one made from
+    // that body is still defined in the root context, not inside the previous frame (which
+    // would keep every earlier function alive through the chain).
+    run("loop 3 [f: func [x] [x + 1]]");
+    Callable* f = context_find(root_context, "f")->callable;
+    EXPECT_EQ(f->definition_context, root_context);
+    EXPECT_EQ(f->frame->parent, root_context);
+    EXPECT_EQ(eval_text("f 4"), "5");
+    // A function made inside another one's body is still defined in that one's frame.
+    run("outer: func [a] [func [b] [a + b]] inner: outer 10");
+    Callable* outer = context_find(root_context, "outer")->callable;
+    Callable* inner = context_find(root_context, "inner")->callable;
+    EXPECT_EQ(inner->definition_context, outer->frame);
+}
+
 TEST_F(CallTest, ReturnExitAndBreak) {
     run("f: func [] [loop 3 [return 7] 8]");
     EXPECT_EQ(eval_text("f"), "7");
