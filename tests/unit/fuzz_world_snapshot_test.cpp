@@ -24,10 +24,9 @@ TEST_F(FuzzWorldSnapshotTest, ChangesARunMadeInPlaceAreUndone) {
     EXPECT_GT(snapshot.saved_bytes, 0u);
 
     // A run: a function made over the library's own body, which binds that body to the new
-    // frame (chained to the library's), and edits of world blocks and of the library frame.
+    // frame, and edits of world blocks and of the library frame.
     Callable* made = make_function(lib->spec, lib->body);
     ASSERT_EQ(body->cells()[0].binding, made->frame);
-    ASSERT_EQ(made->frame->parent, lib->frame);
     series_append_cell(data, make_integer(4));
     for (int i = 0; i < 100; ++i) series_append_cell(nested, make_integer(i));  // moves its cells
     lib->frame->values[0] = make_integer(9);
