@@ -62,9 +62,8 @@ inline Value inert_stand_in(const Value& original) {
 inline void end_evaluation(int) { pending_exit.kind = PendingExit::Return; }
 
 // The memory budget: a run that grows the collector's heap past this is ended the same way,
-// the timer starting at once. Without it, a run that keeps what it makes (each function
-// made over one literal body keeps the one before it through its frame) could fill
-// gigabytes in its second. The collector reports growth only when it reserves more, so
+// the timer starting at once. Without it, a run that keeps what it makes (a block that
+// doubles in a loop) could fill gigabytes in its second. The collector reports growth only when it reserves more, so
 // the heap stays within the budget and one reservation step beyond it.
 constexpr size_t HEAP_BUDGET = 256u << 20;
 inline volatile sig_atomic_t run_in_progress = 0;

@@ -1,9 +1,9 @@
 // A deep snapshot of the fuzz world as built: every series, context, callable, error and
 // image reachable from the root words, header and contents, put back after every run. A run
 // can change the world in place, not only through the root words: `func [spec] second
-// :context` binds the library function's own body to the new frame, and each such frame
-// then hangs from the previous one, so one input broke `context` for every later input and
-// the frames it made stayed reachable for the rest of the session. The root context itself
+// :context` binds the library function's own body to the new frame, so one input broke
+// `context` for every later input and kept what its frames held for the rest of the
+// session. The root context itself
 // keeps its own handling (its values restored, words a run added set to none).
 #pragma once
 
