@@ -2,7 +2,6 @@
 // the evaluator's rules (binding, infix look-ahead, pending exits) hold inside them
 // unchanged. Loops share two checks: the limit check before each pass and the body check
 // after it; loop words are assigned where they are found, else in their own context.
-#include "core/scoped_global.h"
 #include "eval/control_natives.h"
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/scoped_global.h"
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
@@ -140,7 +140,6 @@ struct Collector {
 };
 
 Collector collector = {};
-
 
 // ---- forall and forskip -------------------------------------------------------------------
 

@@ -40,6 +40,7 @@ inline Value run_conditional(NativeHandler handler, const Value* args, int count
 inline bool is_conditional(NativeHandler handler) {
     return handler == native_either || handler == native_if || handler == native_unless;
 }
+
 void native_any(Value& result, Value* args, int count);
 void native_all(Value& result, Value* args, int count);
 void native_case(Value& result, Value* args, int count);

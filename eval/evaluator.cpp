@@ -4,7 +4,6 @@
 // through the context chain trying the word's cached entry index first, so a word that
 // found its entry once costs one comparison per context on the way. Everything rare (the
 // set-word hooks, diagnostics, stack overflow) sits in out-of-line helpers.
-#include "core/scoped_global.h"
 #include "eval/evaluator.h"
 
 #include <sys/resource.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/scoped_global.h"
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
@@ -323,7 +323,6 @@ Value eval_operators(const Value& block, int32_t& position, const Value& left, C
     apply_operators(block, position, value);
     return value;
 }
-
 
 Value eval_block(const Value& block, int32_t start, Context* context) {
     Value result;

@@ -1,13 +1,13 @@
 // The word natives. Lookup and assignment go through the context primitives, so these
 // handlers only decide which word, which context and which value; `with` also builds an
 // object from a prototype, copying the prototype's series so that the two never share.
-#include "core/scoped_global.h"
 #include "natives/word_natives.h"
 
 #include <utility>
 #include <vector>
 
 #include "core/context.h"
+#include "core/scoped_global.h"
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/evaluator.h"
