@@ -86,7 +86,7 @@ constexpr int MAX_PATH_REFINEMENTS = 32;
 Value call_callable(Callable* record, Value* args, int count);
 
 // Clears the argument and frame cells no call holds now, so that what finished calls left
-// there can be collected; the top-level runner calls it after each run.
+// there can be collected; the console calls it after each line.
 void cell_stack_clear_spare();
 
 // Value cells for callables.

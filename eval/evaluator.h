@@ -55,29 +55,15 @@ extern CurrentBlockRecord current_block;
 // searching it; a hit elsewhere refreshes the cache in the word cell.
 
 // The slot of a word's name in `context` or its parents, trying the cached entry first.
-inline Value* eval_find_in_chain(Context* context, Value& word) {
+// With `bits_first` each context's name bits are asked before the cached entry: the infix
+// look-ahead mostly passes function frames that lack the operator's name.
+inline Value* eval_find_in_chain(Context* context, Value& word, bool bits_first = false) {
     const Symbol* name = word.word.symbol;
     for (; context; context = context->parent) {
+        if (bits_first && !context_may_have(context, name)) continue;
         int32_t slot = word.word.slot;
         if (context_slot_matches(context, slot, name)) return &context->values[slot];
-        if (!context_may_have(context, name)) continue;
-        slot = context_find_index(context, name);
-        if (slot >= 0) {
-            word.word.slot = slot;
-            return &context->values[slot];
-        }
-    }
-    return nullptr;
-}
-
-// The infix look-ahead's search from `context`: it mostly passes function frames that lack
-// the operator's name, so each context's name bits are asked before the word's cached entry.
-inline Value* eval_find_operator(Context* context, Value& word) {
-    const Symbol* name = word.word.symbol;
-    for (; context; context = context->parent) {
-        if (!context_may_have(context, name)) continue;
-        int32_t slot = word.word.slot;
-        if (context_slot_matches(context, slot, name)) return &context->values[slot];
+        if (!bits_first && !context_may_have(context, name)) continue;
         slot = context_find_index(context, name);
         if (slot >= 0) {
             word.word.slot = slot;
@@ -89,7 +75,7 @@ inline Value* eval_find_operator(Context* context, Value& word) {
 
 // The infix operator a word names from the current context, or null.
 inline Callable* eval_operator_named(Value& word) {
-    const Value* slot = eval_find_operator(current_context, word);
+    const Value* slot = eval_find_in_chain(current_context, word, true);
     return slot && slot->type == TypeCode::Native && slot->callable->is_infix ? slot->callable
                                                                                : nullptr;
 }

@@ -1,13 +1,11 @@
 // The host's guarded runners. After each run the handler and the current context are
-// those from before, a stray break, return or exit is forgotten and the cells calls used
-// are cleared, so one failing console line or module does not disturb the next nor keep
-// what it made alive.
+// those from before, and a stray break, return or exit is forgotten, so one failing
+// console line or module does not disturb the next.
 #include "eval/top_level.h"
 
 #include <cstdio>
 
 #include "core/context.h"
-#include "eval/callable.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
 
@@ -27,7 +25,6 @@ bool run_guarded(const Value& block, Value& result) {
     }
     current_context = saved;
     clear_pending_exit();
-    cell_stack_clear_spare();
     return completed;
 }
 

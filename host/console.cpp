@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/callable.h"
 #include "eval/top_level.h"
 #include "load/mold.h"
 #include "load/scanner.h"
@@ -13,9 +14,12 @@ namespace {
 
 constexpr size_t LINE_BUFFER_SIZE = 8192;
 
-// Loads and evaluates one line; a result other than none or unset is echoed molded.
+// Loads and evaluates one line; a result other than none or unset is echoed molded. The
+// cells the line's calls used are cleared afterwards, so that what it made does not stay
+// alive through them for the rest of the session.
 void console_handle_line(const char* line) {
     Value result = run_top_level(load_text(line));
+    cell_stack_clear_spare();
     if (result.type == TypeCode::None || result.type == TypeCode::Unset) return;
     Value text = mold_to_string(result, MoldMode::Mold);
     std::fputs("== ", stdout);
