@@ -16,6 +16,8 @@
 #include "eval/control_natives.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
+#include "natives/compare_natives.h"
+#include "natives/math_natives.h"
 #include "natives/native_table.h"
 
 Callable* current_native = nullptr;
@@ -321,20 +323,27 @@ Value call_function(Callable* record, Value* args, int count) {
     return run_function_body(record, record->frame);
 }
 
-// Fills a call's slots from the block: the arguments, then the refinements a path hands
-// over and those written after the arguments, each with its flag set.
-inline void collect_slots(Callable* record, Value* slots, int slot_count, const Value& block,
-                          int32_t& position, Symbol* const* refinements,
-                          int refinement_count) {
-    // The argument slots are filled below; the refinements' slots start as none.
-    for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
-
-    // Each argument is built in its slot (no temporary copy); nested calls take cells
-    // above these, so the slot stays put while the argument is evaluated.
+// Fills the ordinary argument slots from the block. Each argument is built in its slot (no
+// temporary copy); nested calls take cells above these, so the slot stays put while the
+// argument is evaluated.
+[[gnu::always_inline]] inline void collect_arguments(const Callable* record, Value* slots,
+                                                     const Value& block, int32_t& position) {
     for (int i = 0; i < record->arg_count; ++i)
         new (&slots[i]) Value(take_argument(record->arg_kinds[i], block, position));
-    if (record->refinement_count == 0) return;
+}
 
+// True when a refinement is written right after the arguments (`append/only` aside, the
+// rare way to pass one).
+inline bool next_is_refinement(const Value& block, int32_t position) {
+    return position < block.series->length &&
+           block.series->cells()[position].type == TypeCode::Refinement;
+}
+
+// Fills the refinements a path hands over and those written after the arguments, each with
+// its flag set; their slots already hold none.
+[[gnu::noinline]] void collect_refinements(const Callable* record, Value* slots, int slot_count,
+                                           const Value& block, int32_t& position,
+                                           Symbol* const* refinements, int refinement_count) {
     uint64_t used = 0;
     refinement_count = std::min(refinement_count, MAX_PATH_REFINEMENTS);
     for (int i = 0; i < refinement_count; ++i) {
@@ -352,8 +361,8 @@ inline void collect_slots(Callable* record, Value* slots, int slot_count, const 
         used |= uint64_t{1} << r;
         fill_refinement(record, r, slots, block, position, true);
     }
-    // Flag slots start as none with the rest; only the used ones are set, walking the
-    // layout once (declarations give natives such as find a dozen refinements).
+    // Only the used flags are set, walking the layout once (declarations give natives such
+    // as find a dozen refinements).
     for (int r = 0, flag = record->arg_count; used != 0 && r < record->refinement_count;
          flag += record->refinement_arg_counts[r] + 1, ++r) {
         if ((used & (uint64_t{1} << r)) && flag < slot_count) {
@@ -361,6 +370,17 @@ inline void collect_slots(Callable* record, Value* slots, int slot_count, const 
             used &= ~(uint64_t{1} << r);
         }
     }
+}
+
+// Fills a call's slots from the block: the arguments, then the refinements.
+inline void collect_slots(Callable* record, Value* slots, int slot_count, const Value& block,
+                          int32_t& position, Symbol* const* refinements,
+                          int refinement_count) {
+    for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
+    collect_arguments(record, slots, block, position);
+    if (record->refinement_count != 0)
+        collect_refinements(record, slots, slot_count, block, position, refinements,
+                            refinement_count);
 }
 
 // The table rows of `do` and `make`. The table is constant data, so these are known before
@@ -374,6 +394,23 @@ constexpr int INLINE_NATIVE_ARGS = 4;
 // Natives with refinements and at most this many slots in all get them there too.
 constexpr int INLINE_NATIVE_SLOTS = 8;
 
+// Every callable the kinds below do not cover: `do` and `make` (they take their arguments
+// their own way, whichever handler runs them), routines, natives not yet resolved or with
+// many slots, functions with refinements or without a frame of their own.
+[[gnu::noinline]] Value collect_and_call_general(Callable* record, const Value& block,
+                                                 int32_t& position, Symbol* const* refinements,
+                                                 int refinement_count) {
+    if (record->is_native) {
+        if (record->native_index == DO_ROW) return call_do(record, block, position);
+        if (record->native_index == MAKE_ROW) return call_make(record, block, position);
+    }
+    int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
+    CellScope slots(slot_count);
+    collect_slots(record, slots.data(), slot_count, block, position, refinements,
+                  refinement_count);
+    return call_callable(record, slots.data(), slot_count);
+}
+
 // The body of both entry points, inlined into each so that the plain call (every word that
 // names a function) carries no path-refinement work.
 [[gnu::always_inline]] inline Value collect_and_call_with(Callable* record, const Value& block,
@@ -381,40 +418,39 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
                                                           Symbol* const* refinements,
                                                           int refinement_count) {
     eval_check_stack();
-    if (record->is_native) {
-        // `do` and `make` take their arguments their own way, whichever handler runs them.
-        if (record->native_index == DO_ROW) return call_do(record, block, position);
-        if (record->native_index == MAKE_ROW) return call_make(record, block, position);
-        NativeHandler handler = record->handler;
-        if (handler && record->native_index >= 0 && !record->is_routine &&
-            record->refinement_count == 0 && record->arg_count <= INLINE_NATIVE_ARGS) {
+    switch (record->call_kind) {
+        case CallKind::Native: {
             Value args[INLINE_NATIVE_ARGS];
-            for (int i = 0; i < record->arg_count; ++i)
-                new (&args[i]) Value(take_argument(record->arg_kinds[i], block, position));
-            // The conditionals are the commonest natives: their branch runs from here.
-            if (is_conditional(handler)) return run_conditional(handler, args, record->arg_count);
-            return run_native(record, handler, args, record->arg_count);
+            collect_arguments(record, args, block, position);
+            return run_native(record, record->handler, args, record->arg_count);
         }
-    } else if (!record->is_routine && record->refinement_count == 0 &&
-               frame_takes_slots(record)) {
-        // The arguments are evaluated straight into the call's frame cells.
-        FrameActivation activation(record->frame, record->slot_count);
-        Value* cells = activation.slots();
-        for (int i = 0; i < record->arg_count; ++i)
-            new (&cells[i]) Value(take_argument(record->arg_kinds[i], block, position));
-        activation.enter();
-        return run_function_body(record, record->frame);
+        case CallKind::Conditional: {
+            // The commonest natives: their branch runs from here.
+            Value args[INLINE_NATIVE_ARGS];
+            collect_arguments(record, args, block, position);
+            return run_conditional(record->handler, args, record->arg_count);
+        }
+        case CallKind::RefinedNative: {
+            Value slots[INLINE_NATIVE_SLOTS];
+            int slot_count = record->slot_count;
+            for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
+            collect_arguments(record, slots, block, position);
+            if (refinement_count != 0 || next_is_refinement(block, position))
+                collect_refinements(record, slots, slot_count, block, position, refinements,
+                                    refinement_count);
+            return run_native(record, record->handler, slots, slot_count);
+        }
+        case CallKind::Function: {
+            // The arguments are evaluated straight into the call's frame cells.
+            FrameActivation activation(record->frame, record->slot_count);
+            collect_arguments(record, activation.slots(), block, position);
+            activation.enter();
+            return run_function_body(record, record->frame);
+        }
+        case CallKind::General:
+            break;
     }
-    int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
-    if (record->is_native && slot_count <= INLINE_NATIVE_SLOTS) {
-        Value slots[INLINE_NATIVE_SLOTS];
-        collect_slots(record, slots, slot_count, block, position, refinements, refinement_count);
-        return call_callable(record, slots, slot_count);
-    }
-    CellScope slots(slot_count);
-    collect_slots(record, slots.data(), slot_count, block, position, refinements,
-                  refinement_count);
-    return call_callable(record, slots.data(), slot_count);
+    return collect_and_call_general(record, block, position, refinements, refinement_count);
 }
 
 }  // namespace
@@ -437,7 +473,60 @@ void cell_stack_clear_spare() {
     }
 }
 
+namespace {
+
+IntegerOperator integer_operator_of(NativeHandler handler) {
+    struct Row {
+        NativeHandler handler;
+        IntegerOperator code;
+    };
+    static const Row rows[] = {
+        {native_add, IntegerOperator::Add},
+        {native_subtract, IntegerOperator::Subtract},
+        {native_multiply, IntegerOperator::Multiply},
+        {native_remainder, IntegerOperator::Remainder},
+        {native_lesser_q, IntegerOperator::Lesser},
+        {native_greater_q, IntegerOperator::Greater},
+        {native_equal_q, IntegerOperator::Equal},
+        {native_not_equal_q, IntegerOperator::NotEqual},
+        {native_lesser_or_equal_q, IntegerOperator::LesserOrEqual},
+        {native_greater_or_equal_q, IntegerOperator::GreaterOrEqual},
+    };
+    for (const Row& row : rows)
+        if (handler && row.handler == handler) return row.code;
+    return IntegerOperator::None;
+}
+
+}  // namespace
+
+void callable_classify(Callable* record) {
+    record->call_kind = CallKind::General;
+    record->integer_operator = IntegerOperator::None;
+    if (record->is_routine) return;
+    if (!record->is_native) {
+        if (record->refinement_count == 0 && frame_takes_slots(record))
+            record->call_kind = CallKind::Function;
+        return;
+    }
+    NativeHandler handler = record->handler;
+    int row = record->native_index;
+    if (!handler || row < 0 || row == DO_ROW || row == MAKE_ROW) return;
+    record->integer_operator = integer_operator_of(handler);
+    if (record->refinement_count == 0 && record->arg_count <= INLINE_NATIVE_ARGS)
+        record->call_kind = is_conditional(handler) ? CallKind::Conditional : CallKind::Native;
+    else if (record->slot_count <= INLINE_NATIVE_SLOTS)
+        record->call_kind = CallKind::RefinedNative;
+}
+
 Value call_callable(Callable* record, Value* args, int count) {
+    switch (record->call_kind) {
+        case CallKind::Native:
+        case CallKind::Conditional:
+        case CallKind::RefinedNative:
+            return run_native(record, record->handler, args, count);
+        default:
+            break;
+    }
     if (record->is_routine) {
         if (!routine_call_handler) raise_not_implemented(record);
         return routine_call_handler(record, args, count);
@@ -445,7 +534,10 @@ Value call_callable(Callable* record, Value* args, int count) {
     if (record->is_native) {
         if (record->native_index < 0) raise_not_implemented(record);
         NativeHandler handler = record->handler;
-        if (!handler) handler = record->handler = NATIVE_TABLE[record->native_index].handler;
+        if (!handler) {
+            handler = record->handler = NATIVE_TABLE[record->native_index].handler;
+            callable_classify(record);
+        }
         return run_native(record, handler, args, count);
     }
     return call_function(record, args, count);

@@ -23,6 +23,24 @@ enum class ArgKind : uint8_t { Evaluated = 0, Literal = 1, Raw = 2 };
 // Writes the native's result into `result`; `args` holds `count` slots.
 using NativeHandler = void (*)(Value& result, Value* args, int count);
 
+// How a call of the callable collects and runs, worked out once when the record is made or
+// its native row resolved (callable_classify) so that each call takes one branch. Anything
+// unusual is General, which handles every callable.
+enum class CallKind : uint8_t {
+    General = 0,    // the full path: refinements from paths, do, make, routines, ...
+    Native,         // a resolved native without refinements, at most 4 arguments
+    Conditional,    // if, either, unless: their branch runs from the call
+    RefinedNative,  // a resolved native with refinements, at most 8 slots in all
+    Function,       // a user function without refinements, calls run in its frame
+};
+
+// The operators the evaluator works out itself on two integers (the same wrapping arithmetic
+// and comparisons as their natives); None for every other callable.
+enum class IntegerOperator : uint8_t {
+    None = 0, Add, Subtract, Multiply, Remainder, Lesser, Greater, Equal, NotEqual,
+    LesserOrEqual, GreaterOrEqual,
+};
+
 // Limits of one spec; a spec beyond them is refused with an error.
 constexpr int MAX_ARGS = 255;
 constexpr int MAX_REFINEMENTS = 64;
@@ -56,6 +74,8 @@ struct Callable {
     int32_t local_count;
     Symbol** local_names;
     int32_t slot_count;            // arg_count + sum over refinements of (count + 1)
+    CallKind call_kind;            // set by callable_classify; General until then
+    IntegerOperator integer_operator;  // set by callable_classify
 };
 
 // The record whose handler is running (saved and restored around nested calls), so that a
@@ -64,6 +84,10 @@ extern Callable* current_native;
 
 // Fills the argument lists of `record` from a spec block (arguments, refinements, locals).
 void parse_spec(Callable* record, const Value& spec);
+
+// Sets `call_kind` and `integer_operator` from the record's current fields; called
+// whenever they change (made, copied, its native row resolved).
+void callable_classify(Callable* record);
 
 // Builds a user function: record, definition context, frame, body bound to the frame.
 Callable* make_function(const Value& spec, const Value& body);

@@ -18,8 +18,6 @@
 #include "eval/error.h"
 #include "load/mold.h"
 #include "natives/arithmetic.h"
-#include "natives/compare_natives.h"
-#include "natives/math_natives.h"
 #include "natives/native_table.h"
 
 PendingExitState pending_exit = {PendingExit::None, {}};
@@ -113,6 +111,7 @@ bool set_trace_enabled() {
         record->native_index = native_index(word.word.symbol->text);
         if (record->native_index >= 0) record->handler = NATIVE_TABLE[record->native_index].handler;
         record->name = word.word.symbol;
+        callable_classify(record);
     } else if (!record->name) {
         record->name = word.word.symbol;
     }
@@ -251,30 +250,42 @@ namespace {
 inline bool integer_operator(const Callable* op, const Value& left, const Value& right,
                              Value& result) {
     if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
-    NativeHandler handler = op->handler;
-    if (handler == native_add)
-        result = arithmetic_op(ArithmeticOp::Add, left, right);
-    else if (handler == native_subtract)
-        result = arithmetic_op(ArithmeticOp::Subtract, left, right);
-    else if (handler == native_multiply)
-        result = arithmetic_op(ArithmeticOp::Multiply, left, right);
-    else if (handler == native_remainder && right.integer != 0)
-        result = arithmetic_op(ArithmeticOp::Remainder, left, right);
-    else if (handler == native_lesser_q)
-        result = make_logic(left.integer < right.integer);
-    else if (handler == native_greater_q)
-        result = make_logic(left.integer > right.integer);
-    else if (handler == native_equal_q)
-        result = make_logic(left.integer == right.integer);
-    else if (handler == native_not_equal_q)
-        result = make_logic(left.integer != right.integer);
-    else if (handler == native_lesser_or_equal_q)
-        result = make_logic(left.integer <= right.integer);
-    else if (handler == native_greater_or_equal_q)
-        result = make_logic(left.integer >= right.integer);
-    else
-        return false;
-    return true;
+    switch (op->integer_operator) {
+        case IntegerOperator::Add:
+            result = arithmetic_op(ArithmeticOp::Add, left, right);
+            return true;
+        case IntegerOperator::Subtract:
+            result = arithmetic_op(ArithmeticOp::Subtract, left, right);
+            return true;
+        case IntegerOperator::Multiply:
+            result = arithmetic_op(ArithmeticOp::Multiply, left, right);
+            return true;
+        case IntegerOperator::Remainder:
+            if (right.integer == 0) return false;
+            result = arithmetic_op(ArithmeticOp::Remainder, left, right);
+            return true;
+        case IntegerOperator::Lesser:
+            result = make_logic(left.integer < right.integer);
+            return true;
+        case IntegerOperator::Greater:
+            result = make_logic(left.integer > right.integer);
+            return true;
+        case IntegerOperator::Equal:
+            result = make_logic(left.integer == right.integer);
+            return true;
+        case IntegerOperator::NotEqual:
+            result = make_logic(left.integer != right.integer);
+            return true;
+        case IntegerOperator::LesserOrEqual:
+            result = make_logic(left.integer <= right.integer);
+            return true;
+        case IntegerOperator::GreaterOrEqual:
+            result = make_logic(left.integer >= right.integer);
+            return true;
+        case IntegerOperator::None:
+            break;
+    }
+    return false;
 }
 
 // Applies the infix operator `op` (the word at `position`) to `value` and its right

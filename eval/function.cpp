@@ -173,6 +173,7 @@ Callable* make_function(const Value& spec, const Value& body) {
     record->frame = frame;
 
     if (is_block_kind(body.type)) bind_known(body.series, frame);
+    callable_classify(record);
     return record;
 }
 
@@ -200,6 +201,7 @@ Value clone_function(const Value& function, Context* old_context, Context* new_c
         record->body = make_series_value(old->body.type, body, old->body.position);
         frame->frame_body = body;
     }
+    callable_classify(record);
     return make_function_value(record);
 }
 
@@ -213,5 +215,6 @@ Callable* make_native(const char* name, const char* spec_text) {
     record->spec = load_text(spec_text);
     record->body = make_none();
     parse_spec(record, record->spec);
+    callable_classify(record);
     return record;
 }

@@ -25,6 +25,7 @@ void make_unresolved_native(Value& result, Value* args, int count) {
     record->spec = spec;
     record->body = make_none();
     parse_spec(record, spec);
+    callable_classify(record);
     result = make_native_value(record);
 }
 

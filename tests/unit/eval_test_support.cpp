@@ -295,6 +295,7 @@ void EvalTest::SetUp() {
         // arity.
         if (record->native_index < 0) record->native_index = native_index("negate");
         record->handler = row.handler;
+        callable_classify(record);
         context_set(root_context, row.name, make_native_value(record));
     }
     static const struct {
