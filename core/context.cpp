@@ -118,7 +118,10 @@ int32_t context_append(Context* context, Symbol* name, const Value& value) {
     context->values[entry] = value;
     context->shadowed[entry] = false;
     context->name_bits |= name->name_bit;
-    if (previous >= 0) context->shadowed[previous] = true;
+    if (previous >= 0) {
+        context->shadowed[previous] = true;
+        context->has_shadowed = true;
+    }
     if (context->index)
         index_entry(context, entry);
     else if (context->count > SCAN_LIMIT)

@@ -33,6 +33,9 @@ struct Context {
     int32_t index_capacity;
     // True at entry i when a newer entry with the same name exists (so i is never found).
     bool* shadowed;
+    // True once any entry is shadowed: a call into a function frame checks its argument
+    // entries only then.
+    bool has_shadowed;
     // Function frames: the body series the frame was made for; null for other contexts.
     const Series* frame_body;
     // Each appended name's `name_bit`, never cleared: a clear bit proves a name absent

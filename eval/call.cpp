@@ -56,7 +56,7 @@ public:
         if (count > CELL_CHUNK)
             cells_ = static_cast<Value*>(memory_alloc(sizeof(Value) * count));
         else if (cell_stack.top + count > CELL_CHUNK)
-            cells_ = cell_stack_next_chunk(count);
+            cells_ = take_from_next_chunk(count);
         else {
             cells_ = cell_stack.chunks[cell_stack.chunk] + cell_stack.top;
             cell_stack.top += count;
@@ -72,6 +72,16 @@ public:
     CellScope& operator=(const CellScope&) = delete;
 
 private:
+    // The first scope ever starts the stack on its first chunk; the stack then never goes
+    // back below it, so that later outermost calls take the fast path too.
+    [[gnu::noinline]] Value* take_from_next_chunk(int32_t count) {
+        if (cell_stack.chunk < 0) {
+            saved_chunk_ = 0;
+            saved_top_ = 0;
+        }
+        return cell_stack_next_chunk(count);
+    }
+
     int32_t saved_chunk_;
     int32_t saved_top_;
     Value* cells_;
@@ -199,6 +209,7 @@ void truncate_frame(Context* frame, int32_t count) {
     frame->index = nullptr;
     frame->index_capacity = 0;
     std::memset(frame->shadowed, 0, static_cast<size_t>(frame->capacity));
+    frame->has_shadowed = false;
     for (int32_t i = 0; i < count; ++i) context_append(frame, frame->names[i], frame->values[i]);
 }
 
@@ -224,8 +235,9 @@ public:
                         sizeof(Value) * static_cast<size_t>(saved_count_ - slots_));
         frame_->values = active_ = cells;
         entered_ = true;
-        for (int32_t i = 0; i < slots_; ++i)
-            if (frame_->shadowed[i]) return redirect_shadowed_slots();
+        if (frame_->has_shadowed)
+            for (int32_t i = 0; i < slots_; ++i)
+                if (frame_->shadowed[i]) return redirect_shadowed_slots();
     }
     ~FrameActivation() {
         if (!entered_) return;

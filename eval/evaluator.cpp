@@ -158,31 +158,18 @@ inline void store_set_word(Value& word, const Value& value) {
     }
 }
 
-// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
-[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
-    eval_check_stack();
-    Value word = block.series->cells()[index];
-    int32_t cached_slot = word.word.slot;
-    Value value = eval_next(block, position);
-    run_set_word_hooks(word, value);
-    store_set_word(word, value);
-    if (word.word.slot != cached_slot) remember_set_word_slot(block, index, word);
-    return value;
-}
-
 }  // namespace
 
 // ---- The core -----------------------------------------------------------------------------
 
 namespace {
 
-// Every element kind but word! that does something when evaluated; kept out of eval_step
-// so that its fast path (words and self-evaluating values) stays small.
-[[gnu::noinline]] Value eval_step_special(Value* cell, const Value& block, int32_t& position,
-                                          int32_t index) {
+[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index);
+
+// The element kinds but word!, set-word! and paren! that do something when evaluated; kept
+// out of eval_step so that its fast path stays small.
+[[gnu::noinline]] Value eval_step_special(Value* cell, const Value& block, int32_t& position) {
     switch (cell->type) {
-        case TypeCode::SetWord:
-            return eval_set_word(block, position, index);
         case TypeCode::GetWord: {
             Value* slot = eval_lookup_word(*cell);
             if (!slot) raise_error("not-defined", cell->word.symbol->text);
@@ -193,8 +180,6 @@ namespace {
             word.type = TypeCode::Word;
             return word;
         }
-        case TypeCode::Paren:
-            return eval_block(*cell, 0, current_context);
         // The path evaluators read the path cell before evaluating anything that could
         // move the block's storage.
         case TypeCode::Path:
@@ -226,7 +211,11 @@ static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind masks");
         if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
         return *slot;
     }
-    if (evaluates_to_other(cell->type)) return eval_step_special(cell, block, position, index);
+    if (evaluates_to_other(cell->type)) {
+        if (cell->type == TypeCode::SetWord) return eval_set_word(block, position, index);
+        if (cell->type == TypeCode::Paren) return eval_block(*cell, 0, current_context);
+        return eval_step_special(cell, block, position);
+    }
     return *cell;
 }
 
@@ -318,6 +307,19 @@ inline bool integer_operator(const Callable* op, const Value& left, const Value&
                                                    Value& value) {
     value = step(block, position);
     apply_operators(block, position, value);
+}
+
+// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
+[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
+    eval_check_stack();
+    Value word = block.series->cells()[index];
+    int32_t cached_slot = word.word.slot;
+    Value value;
+    next_expression(block, position, value);
+    run_set_word_hooks(word, value);
+    store_set_word(word, value);
+    if (word.word.slot != cached_slot) remember_set_word_slot(block, index, word);
+    return value;
 }
 
 }  // namespace
