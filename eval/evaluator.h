@@ -13,6 +13,7 @@
 #include "core/series.h"
 #include "core/value.h"
 #include "eval/callable.h"
+#include "natives/arithmetic.h"
 
 // One element at `position` (plus the arguments of a function it calls); unset! at the end.
 Value eval_step(const Value& block, int32_t& position);
@@ -100,9 +101,56 @@ inline bool evaluates_to_other(TypeCode type) {
     return ((kinds >> (static_cast<unsigned>(type) & 63)) & 1) != 0;
 }
 
+// The common operators on two integers, worked out without a call: the same wrapping
+// arithmetic and comparisons as their natives. False when the general path must answer
+// (another operator, other datatypes, a remainder by zero that raises).
+inline bool integer_operator(const Callable* op, const Value& left, const Value& right,
+                             Value& result) {
+    if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
+    switch (op->integer_operator) {
+        case IntegerOperator::Add:
+            result = arithmetic_op(ArithmeticOp::Add, left, right);
+            return true;
+        case IntegerOperator::Subtract:
+            result = arithmetic_op(ArithmeticOp::Subtract, left, right);
+            return true;
+        case IntegerOperator::Multiply:
+            result = arithmetic_op(ArithmeticOp::Multiply, left, right);
+            return true;
+        case IntegerOperator::Remainder:
+            if (right.integer == 0) return false;
+            result = arithmetic_op(ArithmeticOp::Remainder, left, right);
+            return true;
+        case IntegerOperator::Lesser:
+            result = make_logic(left.integer < right.integer);
+            return true;
+        case IntegerOperator::Greater:
+            result = make_logic(left.integer > right.integer);
+            return true;
+        case IntegerOperator::Equal:
+            result = make_logic(left.integer == right.integer);
+            return true;
+        case IntegerOperator::NotEqual:
+            result = make_logic(left.integer != right.integer);
+            return true;
+        case IntegerOperator::LesserOrEqual:
+            result = make_logic(left.integer <= right.integer);
+            return true;
+        case IntegerOperator::GreaterOrEqual:
+            result = make_logic(left.integer >= right.integer);
+            return true;
+        case IntegerOperator::None:
+            break;
+    }
+    return false;
+}
+
 // Continues an expression whose first value is `left` with the infix operator `op`, the
 // word at `position`, and any operators after it.
 Value eval_operators(const Value& block, int32_t& position, const Value& left, Callable* op);
+
+// eval_next for an argument that is a paren: its block, then any operators that follow.
+Value eval_paren_argument(const Value& block, int32_t& position);
 
 // eval_next for a function's argument: a value that stands for itself and a word whose
 // value is not a function are taken without the general step, and the look-ahead runs
@@ -114,6 +162,7 @@ inline Value eval_argument(const Value& block, int32_t& position) {
     Value* cell = series->cells() + index;
     const Value* value = cell;
     if (evaluates_to_other(cell->type)) {
+        if (cell->type == TypeCode::Paren) return eval_paren_argument(block, position);
         if (cell->type != TypeCode::Word) return eval_next(block, position);
         value = eval_lookup_word(*cell);
         if (!value || is_callable_kind(value->type)) return eval_next(block, position);
