@@ -233,6 +233,50 @@ namespace {
     return call_callable(op, operands, 2);
 }
 
+// The common operators on two integers, worked out without a call: the same wrapping
+// arithmetic and comparisons as their natives. False when the general path must answer
+// (another operator, other datatypes, a remainder by zero that raises).
+inline bool integer_operator(const Callable* op, const Value& left, const Value& right,
+                             Value& result) {
+    if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
+    switch (op->integer_operator) {
+        case IntegerOperator::Add:
+            result = arithmetic_op(ArithmeticOp::Add, left, right);
+            return true;
+        case IntegerOperator::Subtract:
+            result = arithmetic_op(ArithmeticOp::Subtract, left, right);
+            return true;
+        case IntegerOperator::Multiply:
+            result = arithmetic_op(ArithmeticOp::Multiply, left, right);
+            return true;
+        case IntegerOperator::Remainder:
+            if (right.integer == 0) return false;
+            result = arithmetic_op(ArithmeticOp::Remainder, left, right);
+            return true;
+        case IntegerOperator::Lesser:
+            result = make_logic(left.integer < right.integer);
+            return true;
+        case IntegerOperator::Greater:
+            result = make_logic(left.integer > right.integer);
+            return true;
+        case IntegerOperator::Equal:
+            result = make_logic(left.integer == right.integer);
+            return true;
+        case IntegerOperator::NotEqual:
+            result = make_logic(left.integer != right.integer);
+            return true;
+        case IntegerOperator::LesserOrEqual:
+            result = make_logic(left.integer <= right.integer);
+            return true;
+        case IntegerOperator::GreaterOrEqual:
+            result = make_logic(left.integer >= right.integer);
+            return true;
+        case IntegerOperator::None:
+            break;
+    }
+    return false;
+}
+
 // Applies the infix operator `op` (the word at `position`) to `value` and its right
 // operand, one element evaluated without look-ahead, so that operators associate strictly
 // left to right.
