@@ -7,10 +7,13 @@
 
 #include "core/value.h"
 
+// A none cell for slots that were not passed; constant-initialised, so reading it costs no
+// first-use check.
+inline constexpr Value ABSENT_SLOT{};
+
 // The slot, or a none cell when it was not passed.
 inline const Value& arg_at(const Value* args, int count, int index) {
-    static const Value none = make_none();
-    return index < count ? args[index] : none;
+    return index < count ? args[index] : ABSENT_SLOT;
 }
 
 // True when a refinement's flag slot was passed and is set.
