@@ -75,21 +75,27 @@ Value loop_word_arg(const Value* args, int count, int index, const char* native)
 // context (the current one for an unbound word), never the root by default as `set` does.
 // The word (a native's own copy) remembers the entry it found in its first context, so
 // that the passes after the first skip the search.
-void loop_set_word(Value& word, const Value& value) {
+[[gnu::noinline]] void loop_set_word_searching(Value& word, const Value& value) {
     Context* start = word.binding ? word.binding : current_context;
     const Symbol* name = word.word.symbol;
-    if (!context_slot_matches(start, word.word.slot, name)) {
-        int32_t entry = context_find_index(start, name);
-        if (entry < 0) {
-            if (Value* slot = lookup_chain(start->parent, name)) {
-                *slot = value;
-                return;
-            }
-            entry = context_append(start, word.word.symbol, value);
+    int32_t entry = context_find_index(start, name);
+    if (entry < 0) {
+        if (Value* slot = lookup_chain(start->parent, name)) {
+            *slot = value;
+            return;
         }
-        word.word.slot = entry;
+        entry = context_append(start, word.word.symbol, value);
     }
-    start->values[word.word.slot] = value;
+    word.word.slot = entry;
+    start->values[entry] = value;
+}
+
+inline void loop_set_word(Value& word, const Value& value) {
+    Context* start = word.binding ? word.binding : current_context;
+    if (context_slot_matches(start, word.word.slot, word.word.symbol))
+        start->values[word.word.slot] = value;
+    else
+        loop_set_word_searching(word, value);
 }
 
 // A count argument of loop and repeat; decimals are truncated.
