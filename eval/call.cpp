@@ -16,6 +16,7 @@
 #include "eval/control_natives.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
+#include "eval/walk.h"
 #include "natives/compare_natives.h"
 #include "natives/math_natives.h"
 #include "natives/native_table.h"
@@ -288,9 +289,14 @@ private:
     bool entered_ = false;
 };
 
-// A function's body run in its frame; a pending return ends here with its value.
-Value run_function_body(Callable* record, Context* frame) {
-    Value result = eval_block(record->body, 0, frame);
+// A function's body run in its frame; a pending return ends here with its value. Callers
+// have checked the stack.
+[[gnu::always_inline]] inline Value run_function_body(Callable* record, Context* frame) {
+    Value result;
+    if (is_block_kind(record->body.type))
+        walk_block(record->body, 0, frame, result);
+    else
+        result = record->body;
     if (pending_exit.kind == PendingExit::Return) {
         result = pending_exit.value;
         clear_pending_exit();
@@ -323,7 +329,10 @@ Value call_in_fresh_context(Callable* record, Value* args, int count) {
     return run_function_body(record, frame);
 }
 
+// Calls with ready slots (apply, comparators, operators) reach here without passing
+// collect_and_call's stack check: this one stops runaway recursion through them.
 Value call_function(Callable* record, Value* args, int count) {
+    eval_check_stack();
     if (!frame_takes_slots(record)) return call_in_fresh_context(record, args, count);
     int slots = record->slot_count;
     FrameActivation activation(record->frame, slots);
@@ -440,7 +449,12 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
             // The commonest natives: their branch runs from here.
             Value args[INLINE_NATIVE_ARGS];
             collect_arguments(record, args, block, position);
-            return run_conditional(record->handler, args, record->arg_count);
+            const Value* branch = conditional_branch(record->handler, args, record->arg_count);
+            if (!branch) return make_none();
+            if (branch->type != TypeCode::Block && branch->type != TypeCode::Paren) return *branch;
+            Value result;
+            walk_block(*branch, 0, current_context, result);
+            return result;
         }
         case CallKind::RefinedNative: {
             Value slots[INLINE_NATIVE_SLOTS];

@@ -1,8 +1,8 @@
 // Callables: the record behind function!, native! and routine! values.
 //
 // A user function keeps its spec and body blocks, its parsed argument lists and one frame
-// context shared by all its calls (the frame's values are saved before and restored after
-// each call, so recursion sees the outer call's values at the moment of the inner call).
+// context shared by all its calls (each call gives the frame fresh value cells and puts the
+// outer call's back when it ends, so a recursive call leaves the outer call's values alone).
 // A native keeps the same argument lists, parsed from its spec, and the row of the native
 // table whose handler runs it. Copies of a callable value share the record.
 //

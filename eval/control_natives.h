@@ -29,11 +29,16 @@ void native_unless(Value& result, Value* args, int count);
 
 // if, either and unless in one: the result of the branch their arguments choose, or none.
 // The evaluator calls it for those natives directly (`handler` is one of them).
-inline Value run_conditional(NativeHandler handler, const Value* args, int count) {
+inline const Value* conditional_branch(NativeHandler handler, const Value* args, int count) {
     bool truth = is_truthy(arg_at(args, count, 0));
-    if (handler == native_either) return run_body(arg_at(args, count, truth ? 1 : 2));
-    if (truth == (handler == native_if)) return run_body(arg_at(args, count, 1));
-    return make_none();
+    if (handler == native_either) return &arg_at(args, count, truth ? 1 : 2);
+    if (truth == (handler == native_if)) return &arg_at(args, count, 1);
+    return nullptr;
+}
+
+inline Value run_conditional(NativeHandler handler, const Value* args, int count) {
+    const Value* branch = conditional_branch(handler, args, count);
+    return branch ? run_body(*branch) : make_none();
 }
 
 // True for the handlers run_conditional stands in for.

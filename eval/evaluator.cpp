@@ -1,9 +1,10 @@
 // The evaluator's core: one step, the infix look-ahead, block evaluation and reduce.
 //
-// The hot path is eval_step's word case and eval_next's look-ahead: both resolve words
-// through the context chain trying the word's cached entry index first, so a word that
-// found its entry once costs one comparison per context on the way. Everything rare (the
-// set-word hooks, diagnostics, stack overflow) sits in out-of-line helpers.
+// The walk itself (a step, the look-ahead, a block's loop) is inline in eval/walk.h, shared
+// with the call machinery. Words resolve through the context chain trying the word's cached
+// entry index first, so a word that found its entry once costs one comparison per context on
+// the way. Everything rare (the set-word hooks, diagnostics, stack overflow) is out of line
+// here.
 #include "eval/evaluator.h"
 
 #include <sys/resource.h>
@@ -16,8 +17,8 @@
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
+#include "eval/walk.h"
 #include "load/mold.h"
-#include "natives/arithmetic.h"
 #include "natives/native_table.h"
 
 PendingExitState pending_exit = {PendingExit::None, {}};
@@ -74,10 +75,9 @@ void print_molded_range(const Series* series, int64_t from, int64_t to) {
     }
 }
 
-// Prints the not-defined diagnostic and raises the error; `index` is the 1-based index of
-// the word (the position after it).
-[[noreturn, gnu::noinline]] void word_not_defined(const Value& block, int32_t index,
-                                                    const Symbol* name) {
+}  // namespace
+
+void eval_word_not_defined(const Value& block, int32_t index, const Symbol* name) {
     std::fflush(stdout);
     const Series* series = block.series;
     bool in_root = context_find(root_context, name) != nullptr;
@@ -87,6 +87,8 @@ void print_molded_range(const Series* series, int64_t from, int64_t to) {
     std::fputc('\n', stderr);
     raise_error("not-defined", name->text);
 }
+
+namespace {
 
 bool set_trace_enabled() {
     static const bool enabled = std::getenv("DX_SETTRACE") != nullptr;
@@ -162,13 +164,8 @@ inline void store_set_word(Value& word, const Value& value) {
 
 // ---- The core -----------------------------------------------------------------------------
 
-namespace {
-
-[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index);
-
-// The element kinds but word!, set-word! and paren! that do something when evaluated; kept
-// out of eval_step so that its fast path stays small.
-[[gnu::noinline]] Value eval_step_special(Value* cell, const Value& block, int32_t& position) {
+// Kept out of the step so that its fast path stays small.
+Value eval_step_special(Value* cell, const Value& block, int32_t& position) {
     switch (cell->type) {
         case TypeCode::GetWord: {
             Value* slot = eval_lookup_word(*cell);
@@ -193,149 +190,30 @@ namespace {
     }
 }
 
-static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind masks");
+Value eval_step(const Value& block, int32_t& position) { return walk_step(block, position); }
 
-// One element, as eval_step; inlined into eval_step and eval_next so that the common
-// evaluation of an expression costs one call less.
-[[gnu::always_inline]] inline Value step(const Value& block, int32_t& position) {
-    Series* series = block.series;
-    int32_t index = position;
-    if (index >= series->length) return make_unset();
-    current_block.series = series;
-    current_block.index = index;
-    position = index + 1;
-    Value* cell = series->cells() + index;
-    if (cell->type == TypeCode::Word) {
-        Value* slot = eval_lookup_word(*cell);
-        if (!slot) word_not_defined(block, position, cell->word.symbol);
-        if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
-        return *slot;
-    }
-    if (evaluates_to_other(cell->type)) {
-        if (cell->type == TypeCode::SetWord) return eval_set_word(block, position, index);
-        if (cell->type == TypeCode::Paren) return eval_block(*cell, 0, current_context);
-        return eval_step_special(cell, block, position);
-    }
-    return *cell;
-}
-
-}  // namespace
-
-Value eval_step(const Value& block, int32_t& position) { return step(block, position); }
-
-namespace {
-
-// Calls an infix operator's native with both operands.
-[[gnu::noinline]] Value call_operator(Callable* op, const Value& left, const Value& right) {
+Value eval_call_operator(Callable* op, const Value& left, const Value& right) {
     Value operands[2];
     operands[0] = left;
     operands[1] = right;
     return call_callable(op, operands, 2);
 }
 
-// The common operators on two integers, worked out without a call: the same wrapping
-// arithmetic and comparisons as their natives. False when the general path must answer
-// (another operator, other datatypes, a remainder by zero that raises).
-inline bool integer_operator(const Callable* op, const Value& left, const Value& right,
-                             Value& result) {
-    if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
-    switch (op->integer_operator) {
-        case IntegerOperator::Add:
-            result = arithmetic_op(ArithmeticOp::Add, left, right);
-            return true;
-        case IntegerOperator::Subtract:
-            result = arithmetic_op(ArithmeticOp::Subtract, left, right);
-            return true;
-        case IntegerOperator::Multiply:
-            result = arithmetic_op(ArithmeticOp::Multiply, left, right);
-            return true;
-        case IntegerOperator::Remainder:
-            if (right.integer == 0) return false;
-            result = arithmetic_op(ArithmeticOp::Remainder, left, right);
-            return true;
-        case IntegerOperator::Lesser:
-            result = make_logic(left.integer < right.integer);
-            return true;
-        case IntegerOperator::Greater:
-            result = make_logic(left.integer > right.integer);
-            return true;
-        case IntegerOperator::Equal:
-            result = make_logic(left.integer == right.integer);
-            return true;
-        case IntegerOperator::NotEqual:
-            result = make_logic(left.integer != right.integer);
-            return true;
-        case IntegerOperator::LesserOrEqual:
-            result = make_logic(left.integer <= right.integer);
-            return true;
-        case IntegerOperator::GreaterOrEqual:
-            result = make_logic(left.integer >= right.integer);
-            return true;
-        case IntegerOperator::None:
-            break;
-    }
-    return false;
-}
-
-// Applies the infix operator `op` (the word at `position`) to `value` and its right
-// operand, one element evaluated without look-ahead, so that operators associate strictly
-// left to right.
-[[gnu::always_inline]] inline void apply_operator(const Value& block, int32_t& position,
-                                                  Value& value, Callable* op) {
-    ++position;
-    // A right operand that stands for itself is read in place.
-    Series* series = block.series;
-    if (position < series->length) {
-        const Value& cell = series->cells()[position];
-        if (!evaluates_to_other(cell.type) && integer_operator(op, value, cell, value)) {
-            ++position;
-            return;
-        }
-    }
-    Value right = step(block, position);
-    if (!integer_operator(op, value, right, value)) value = call_operator(op, value, right);
-}
-
-// The infix look-ahead: applies each operator that follows.
-[[gnu::always_inline]] inline void apply_operators(const Value& block, int32_t& position,
-                                                   Value& value) {
-    for (;;) {
-        Series* series = block.series;
-        if (position >= series->length) return;
-        Value* next = series->cells() + position;
-        if (next->type != TypeCode::Word) return;
-        Callable* op = eval_operator_named(*next);
-        if (!op) return;
-        apply_operator(block, position, value, op);
-    }
-}
-
-// eval_next's body, writing the expression's value into `value`; inlined into eval_block's
-// loop as well, so that each expression of a block costs no call of its own.
-[[gnu::always_inline]] inline void next_expression(const Value& block, int32_t& position,
-                                                   Value& value) {
-    value = step(block, position);
-    apply_operators(block, position, value);
-}
-
-// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
-[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
+Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
     eval_check_stack();
     Value word = block.series->cells()[index];
     int32_t cached_slot = word.word.slot;
     Value value;
-    next_expression(block, position, value);
+    walk_expression(block, position, value);
     run_set_word_hooks(word, value);
     store_set_word(word, value);
     if (word.word.slot != cached_slot) remember_set_word_slot(block, index, word);
     return value;
 }
 
-}  // namespace
-
 Value eval_next(const Value& block, int32_t& position) {
     Value value;
-    next_expression(block, position, value);
+    walk_expression(block, position, value);
     return value;
 }
 
@@ -345,14 +223,14 @@ Value eval_paren_argument(const Value& block, int32_t& position) {
     current_block.index = index;
     position = index + 1;
     Value value = eval_block(block.series->cells()[index], 0, current_context);
-    apply_operators(block, position, value);
+    walk_operators(block, position, value);
     return value;
 }
 
 Value eval_operators(const Value& block, int32_t& position, const Value& left, Callable* op) {
     Value value = left;
-    apply_operator(block, position, value, op);
-    apply_operators(block, position, value);
+    walk_operator(block, position, value, op);
+    walk_operators(block, position, value);
     return value;
 }
 
@@ -365,11 +243,7 @@ Value eval_block(const Value& block, int32_t start, Context* context) {
         return result;
     }
     eval_check_stack();
-    ScopedGlobal<Context*> scope(current_context, context);
-    result = make_unset();
-    int32_t position = start;
-    while (position < block.series->length && pending_exit.kind == PendingExit::None)
-        next_expression(block, position, result);
+    walk_block(block, start, context, result);
     return result;
 }
 

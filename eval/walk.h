@@ -1,0 +1,149 @@
+// The evaluator's inner walk: one element, the infix look-ahead and a block's loop, inline.
+//
+// evaluator.cpp builds eval_step, eval_next and eval_block from these; the call machinery
+// runs a function's body and a conditional's branch with walk_block directly, so that the
+// commonest block evaluations cost no call of their own. Only eval/ includes this header.
+#pragma once
+
+#include <cstdint>
+
+#include "core/scoped_global.h"
+#include "core/series.h"
+#include "core/value.h"
+#include "eval/callable.h"
+#include "eval/evaluator.h"
+#include "natives/arithmetic.h"
+
+// Out of line in evaluator.cpp: the rare or heavy cases of a step.
+// A set-word at `index`: evaluates the next expression, runs the hooks and stores.
+[[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index);
+// The element kinds but word!, set-word! and paren! that do something when evaluated.
+[[gnu::noinline]] Value eval_step_special(Value* cell, const Value& block, int32_t& position);
+// Calls an infix operator's native with both operands.
+[[gnu::noinline]] Value eval_call_operator(Callable* op, const Value& left, const Value& right);
+// Prints the not-defined diagnostic and raises the error; `index` is the 1-based index of
+// the word (the position after it).
+[[noreturn, gnu::noinline]] void eval_word_not_defined(const Value& block, int32_t index,
+                                                         const Symbol* name);
+
+static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind masks");
+
+// One element (a word naming a function goes on to collect its arguments); unset! at the
+// end of the block.
+[[gnu::always_inline]] inline Value walk_step(const Value& block, int32_t& position) {
+    Series* series = block.series;
+    int32_t index = position;
+    if (index >= series->length) return make_unset();
+    current_block.series = series;
+    current_block.index = index;
+    position = index + 1;
+    Value* cell = series->cells() + index;
+    if (cell->type == TypeCode::Word) {
+        Value* slot = eval_lookup_word(*cell);
+        if (!slot) eval_word_not_defined(block, position, cell->word.symbol);
+        if (is_callable_kind(slot->type)) return collect_and_call(slot->callable, block, position);
+        return *slot;
+    }
+    if (evaluates_to_other(cell->type)) {
+        if (cell->type == TypeCode::SetWord) return eval_set_word(block, position, index);
+        if (cell->type == TypeCode::Paren) return eval_block(*cell, 0, current_context);
+        return eval_step_special(cell, block, position);
+    }
+    return *cell;
+}
+
+// The common operators on two integers, worked out without a call: the same wrapping
+// arithmetic and comparisons as their natives. False when the general path must answer
+// (another operator, other datatypes, a remainder by zero that raises).
+inline bool walk_integer_operator(const Callable* op, const Value& left, const Value& right,
+                                  Value& result) {
+    if (left.type != TypeCode::Integer || right.type != TypeCode::Integer) return false;
+    switch (op->integer_operator) {
+        case IntegerOperator::Add:
+            result = arithmetic_op(ArithmeticOp::Add, left, right);
+            return true;
+        case IntegerOperator::Subtract:
+            result = arithmetic_op(ArithmeticOp::Subtract, left, right);
+            return true;
+        case IntegerOperator::Multiply:
+            result = arithmetic_op(ArithmeticOp::Multiply, left, right);
+            return true;
+        case IntegerOperator::Remainder:
+            if (right.integer == 0) return false;
+            result = arithmetic_op(ArithmeticOp::Remainder, left, right);
+            return true;
+        case IntegerOperator::Lesser:
+            result = make_logic(left.integer < right.integer);
+            return true;
+        case IntegerOperator::Greater:
+            result = make_logic(left.integer > right.integer);
+            return true;
+        case IntegerOperator::Equal:
+            result = make_logic(left.integer == right.integer);
+            return true;
+        case IntegerOperator::NotEqual:
+            result = make_logic(left.integer != right.integer);
+            return true;
+        case IntegerOperator::LesserOrEqual:
+            result = make_logic(left.integer <= right.integer);
+            return true;
+        case IntegerOperator::GreaterOrEqual:
+            result = make_logic(left.integer >= right.integer);
+            return true;
+        case IntegerOperator::None:
+            break;
+    }
+    return false;
+}
+
+// Applies the infix operator `op` (the word at `position`) to `value` and its right
+// operand, one element evaluated without look-ahead, so that operators associate strictly
+// left to right.
+[[gnu::always_inline]] inline void walk_operator(const Value& block, int32_t& position,
+                                                 Value& value, Callable* op) {
+    ++position;
+    // A right operand that stands for itself is read in place.
+    Series* series = block.series;
+    if (position < series->length) {
+        const Value& cell = series->cells()[position];
+        if (!evaluates_to_other(cell.type) && walk_integer_operator(op, value, cell, value)) {
+            ++position;
+            return;
+        }
+    }
+    Value right = walk_step(block, position);
+    if (!walk_integer_operator(op, value, right, value))
+        value = eval_call_operator(op, value, right);
+}
+
+// The infix look-ahead: applies each operator that follows.
+[[gnu::always_inline]] inline void walk_operators(const Value& block, int32_t& position,
+                                                  Value& value) {
+    for (;;) {
+        Series* series = block.series;
+        if (position >= series->length) return;
+        Value* next = series->cells() + position;
+        if (next->type != TypeCode::Word) return;
+        Callable* op = eval_operator_named(*next);
+        if (!op) return;
+        walk_operator(block, position, value, op);
+    }
+}
+
+// One expression (an element and the operators that follow) into `value`.
+[[gnu::always_inline]] inline void walk_expression(const Value& block, int32_t& position,
+                                                   Value& value) {
+    value = walk_step(block, position);
+    walk_operators(block, position, value);
+}
+
+// A block's expressions from `start` with `context` current, into `result`; the caller has
+// checked that `block` is a block and the stack.
+[[gnu::always_inline]] inline void walk_block(const Value& block, int32_t start,
+                                              Context* context, Value& result) {
+    ScopedGlobal<Context*> scope(current_context, context);
+    result = make_unset();
+    int32_t position = start;
+    while (position < block.series->length && pending_exit.kind == PendingExit::None)
+        walk_expression(block, position, result);
+}
