@@ -1,6 +1,6 @@
-// The control natives. Blocks run through do_block and expressions through eval_next, so
-// the evaluator's rules (binding, infix look-ahead, pending exits) hold inside them
-// unchanged. Loops share two checks: the limit check before each pass and the body check
+// The control natives. Blocks run through the evaluator's walk (a loop's body inline, other
+// blocks through do_block) and expressions through eval_next, so the evaluator's rules
+// (binding, infix look-ahead, pending exits) hold inside them unchanged. Loops share two checks: the limit check before each pass and the body check
 // after it; loop words are assigned where they are found, else in their own context.
 #include "eval/control_natives.h"
 
@@ -13,6 +13,7 @@
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
+#include "eval/walk.h"
 #include "eval/evaluator.h"
 #include "load/load_natives.h"
 #include "load/scanner.h"
@@ -35,6 +36,15 @@ Value run_branch(const Value& branch) {
 
 // After a pass: false when the loop must end. A break is consumed here; a return stays
 // pending so that the enclosing function call completes it.
+// A loop's body or condition, each pass: a block runs without a call of its own (the loop
+// native's call checked the stack); any other value is its own result.
+[[gnu::always_inline]] inline void run_loop_body(const Value& body, Value& result) {
+    if (body.type == TypeCode::Block || body.type == TypeCode::Paren)
+        walk_block(body, 0, current_context, result);
+    else
+        result = body;
+}
+
 bool body_check() {
     if (pending_exit.kind == PendingExit::None) return true;
     if (pending_exit.kind == PendingExit::Break) pending_exit.kind = PendingExit::None;
@@ -163,7 +173,7 @@ void walk_series_word(Value& result, Value word, int64_t step, const Value body)
     while (counter.next_pass()) {
         slot = resolve_word(word);
         if (!slot || !is_walkable_series(*slot) || slot->position >= slot->series->length) break;
-        result = run_body(body);
+        run_loop_body(body, result);
         if (!body_check()) break;
         slot = resolve_word(word);
         if (!slot || !is_walkable_series(*slot)) break;
@@ -290,8 +300,11 @@ void native_while(Value& result, Value* args, int count) {
     const Value body = arg_at(args, count, 1);
     result = make_none();
     LoopCounter counter;
-    while (is_truthy(run_body(condition)) && counter.next_pass()) {
-        result = run_body(body);
+    Value test;
+    for (;;) {
+        run_loop_body(condition, test);
+        if (!is_truthy(test) || !counter.next_pass()) break;
+        run_loop_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -301,7 +314,7 @@ void native_until(Value& result, Value* args, int count) {
     result = make_none();
     LoopCounter counter;
     while (counter.next_pass()) {
-        result = run_body(body);
+        run_loop_body(body, result);
         if (!body_check() || is_truthy(result)) break;
     }
 }
@@ -311,7 +324,7 @@ void native_forever(Value& result, Value* args, int count) {
     result = make_none();
     LoopCounter counter;
     while (counter.next_pass()) {
-        result = run_body(body);
+        run_loop_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -322,7 +335,7 @@ void native_loop(Value& result, Value* args, int count) {
     result = make_none();
     LoopCounter counter;
     for (int64_t i = 0; i < times && counter.next_pass(); ++i) {
-        result = run_body(body);
+        run_loop_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -335,7 +348,7 @@ void native_repeat(Value& result, Value* args, int count) {
     LoopCounter counter;
     for (int64_t i = 1; i <= times && counter.next_pass(); ++i) {
         loop_set_word(word, make_integer(i));
-        result = run_body(body);
+        run_loop_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -355,7 +368,7 @@ void native_for(Value& result, Value* args, int count) {
         int order = compare_values(current, end);
         if (up ? order > 0 : order < 0) break;
         loop_set_word(word, current);
-        result = run_body(body);
+        run_loop_body(body, result);
         if (!body_check()) break;
         current = arithmetic_op(ArithmeticOp::Add, current, bump);
     }
@@ -391,14 +404,14 @@ void native_foreach(Value& result, Value* args, int count) {
                                             ? *series_cell_at(data.series, index)
                                             : make_none());
             }
-            result = run_body(body);
+            run_loop_body(body, result);
             if (!body_check()) break;
         }
     } else if (data.type == TypeCode::String) {
         for (int64_t position = data.position;
              position < data.series->length && counter.next_pass(); ++position) {
             loop_set_word(words[0], make_char(data.series->bytes()[position]));
-            result = run_body(body);
+            run_loop_body(body, result);
             if (!body_check()) break;
         }
     }
