@@ -191,6 +191,20 @@ TEST_F(CallTest, NativeValuesResolveTheirRowWhenNamed) {
     }
 }
 
+TEST_F(CallTest, NativesNamedLaterRunAsTheirRowsDo) {
+    // A native value takes its row when a set-word names it, and from then on the call
+    // path that row needs: a conditional's branch, a native with refinements (passed by
+    // path, written after the arguments, or not at all).
+    const Case cases[] = {
+        {"either: native [c a b] either 1 < 2 [3] [4]", "3"},
+        {"either: native [c a b] either 2 < 1 [3] [4]", "4"},
+        {"append: native [series value /only] append [1] [2]", "[1 2]"},
+        {"append: native [series value /only] append/only [1] [2]", "[1 [2]]"},
+        {"append: native [series value /only] append [1] [2] /only", "[1 [2]]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval_text(c.source), c.expected) << c.source;
+}
+
 TEST_F(CallTest, Apply) {
     define("a", make_integer(1));
     const Case cases[] = {
