@@ -222,7 +222,11 @@ Value eval_paren_argument(const Value& block, int32_t& position) {
     current_block.series = block.series;
     current_block.index = index;
     position = index + 1;
-    Value value = eval_block(block.series->cells()[index], 0, current_context);
+    // The call collecting this argument has checked the stack. The paren is copied: its
+    // code may edit the block it sits in.
+    const Value paren = block.series->cells()[index];
+    Value value;
+    walk_block(paren, 0, current_context, value);
     walk_operators(block, position, value);
     return value;
 }
