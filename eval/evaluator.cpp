@@ -165,7 +165,7 @@ inline void store_set_word(Value& word, const Value& value) {
 // ---- The core -----------------------------------------------------------------------------
 
 // Kept out of the step so that its fast path stays small.
-Value eval_step_special(Value* cell, const Value& block, int32_t& position) {
+Value eval_step_special(Value* cell) {
     switch (cell->type) {
         case TypeCode::GetWord: {
             Value* slot = eval_lookup_word(*cell);
@@ -177,12 +177,6 @@ Value eval_step_special(Value* cell, const Value& block, int32_t& position) {
             word.type = TypeCode::Word;
             return word;
         }
-        // The path evaluators read the path cell before evaluating anything that could
-        // move the block's storage.
-        case TypeCode::Path:
-            return eval_path(*cell, block, position);
-        case TypeCode::SetPath:
-            return eval_set_path(*cell, block, position);
         case TypeCode::GetPath:
             return eval_get_path(*cell);
         default:

@@ -17,8 +17,9 @@
 // Out of line in evaluator.cpp: the rare or heavy cases of a step.
 // A set-word at `index`: evaluates the next expression, runs the hooks and stores.
 [[gnu::noinline]] Value eval_set_word(const Value& block, int32_t& position, int32_t index);
-// The element kinds but word!, set-word! and paren! that do something when evaluated.
-[[gnu::noinline]] Value eval_step_special(Value* cell, const Value& block, int32_t& position);
+// get-word!, lit-word! and get-path!: the element kinds that do something when evaluated
+// and need neither the block nor a call.
+[[gnu::noinline]] Value eval_step_special(Value* cell);
 // Calls an infix operator's native with both operands.
 [[gnu::noinline]] Value eval_call_operator(Callable* op, const Value& left, const Value& right);
 // Prints the not-defined diagnostic and raises the error; `index` is the 1-based index of
@@ -47,7 +48,11 @@ static_assert(TYPE_CODE_COUNT <= 64, "type codes fit the kind masks");
     if (evaluates_to_other(cell->type)) {
         if (cell->type == TypeCode::SetWord) return eval_set_word(block, position, index);
         if (cell->type == TypeCode::Paren) return eval_block(*cell, 0, current_context);
-        return eval_step_special(cell, block, position);
+        // The path evaluators read the path cell before evaluating anything that could
+        // move the block's storage.
+        if (cell->type == TypeCode::Path) return eval_path(*cell, block, position);
+        if (cell->type == TypeCode::SetPath) return eval_set_path(*cell, block, position);
+        return eval_step_special(cell);
     }
     return *cell;
 }
