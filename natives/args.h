@@ -7,10 +7,13 @@
 
 #include "core/value.h"
 
+// What an unpassed slot reads as; a namespace-scope constant, so reading it costs no
+// initialisation check the way a function-local static would on every call.
+inline const Value ARG_NOT_PASSED = make_none();
+
 // The slot, or a none cell when it was not passed.
 inline const Value& arg_at(const Value* args, int count, int index) {
-    static const Value none = make_none();
-    return index < count ? args[index] : none;
+    return index < count ? args[index] : ARG_NOT_PASSED;
 }
 
 // True when a refinement's flag slot was passed and is set.
