@@ -104,6 +104,26 @@ Item* merge_sort(Item* items, Item* scratch, int64_t n, After after) {
     return items;
 }
 
+// Sorts a run of integer! cells in place by value when every cell is one; false (nothing
+// done) otherwise. The order is the one the general comparison gives integers, through the
+// same stable merge; as no code runs during it, no snapshot is needed, and the scratch
+// holds no pointers for the collector to scan.
+bool sort_integers_in_place(Value* cells, int64_t count, bool reverse) {
+    for (int64_t i = 0; i < count; ++i) {
+        if (cells[i].type != TypeCode::Integer) return false;
+    }
+    size_t bytes = static_cast<size_t>(count) * sizeof(Value);
+    auto* scratch = static_cast<Value*>(memory_alloc_bytes(bytes));
+    auto after = [reverse](const Value& x, const Value& y) {
+        return reverse ? x.integer < y.integer : x.integer > y.integer;
+    };
+    const Value* sorted = merge_sort(cells, scratch, count, after);
+    if (sorted != cells) {
+        std::memcpy(static_cast<void*>(cells), sorted, bytes);
+    }
+    return true;
+}
+
 }  // namespace
 
 void native_sort(Value& result, Value* args, int count) {
@@ -137,6 +157,12 @@ void native_sort(Value& result, Value* args, int count) {
     int64_t record_count = length / size;
     if (record_count < 2) {
         result = target;
+        return;
+    }
+
+    if (size == 1 && !order.comparator &&
+        sort_integers_in_place(target.series->cells() + start, record_count, order.reverse)) {
+        result = series_value_at(target, start);
         return;
     }
 
