@@ -175,8 +175,15 @@ void native_append(Value& result, Value* args, int count) {
         append_text_directly(target.series, value)) {
         return;
     }
+    bool block_target = target.type == TypeCode::Block || target.type == TypeCode::Paren;
+    // Likewise one value that is not a block (or comes with /only) onto a block: one cell.
+    if (block_target && !refinement_set(args, count, APPEND_DUP) &&
+        (value.type != TypeCode::Block || refinement_set(args, count, APPEND_ONLY))) {
+        series_append_cell(target.series, value);
+        return;
+    }
     int64_t times = repeat_count(args, count, APPEND_DUP);
-    if (target.type == TypeCode::Block || target.type == TypeCode::Paren) {
+    if (block_target) {
         CellRun group = cell_group(value, refinement_set(args, count, APPEND_ONLY));
         insert_cell_group(target.series, target.series->length, group, times);
     } else if (is_text_kind(target.type)) {
