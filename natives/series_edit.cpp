@@ -165,25 +165,14 @@ bool append_text_directly(Series* target, const Value& value) {
 
 }  // namespace
 
-// An insert at the tail that answers the series as it was passed.
-void native_append(Value& result, Value* args, int count) {
-    const Value& target = arg_at(args, count, 0);
-    const Value& value = arg_at(args, count, 1);
-    result = target;
-    // The common text append, once: its own bytes go straight onto the tail.
-    if (is_text_kind(target.type) && !refinement_set(args, count, APPEND_DUP) &&
-        append_text_directly(target.series, value)) {
-        return;
-    }
-    bool block_target = target.type == TypeCode::Block || target.type == TypeCode::Paren;
-    // Likewise one value that is not a block (or comes with /only) onto a block: one cell.
-    if (block_target && !refinement_set(args, count, APPEND_DUP) &&
-        (value.type != TypeCode::Block || refinement_set(args, count, APPEND_ONLY))) {
-        series_append_cell(target.series, value);
-        return;
-    }
+namespace {
+
+// Every append the two single-value shortcuts in native_append leave: /dup, a block's
+// elements, formed values, binaries. Out of line so that the shortcuts' caller stays small.
+[[gnu::noinline]] void append_general(const Value& target, const Value& value, const Value* args,
+                                      int count) {
     int64_t times = repeat_count(args, count, APPEND_DUP);
-    if (block_target) {
+    if (target.type == TypeCode::Block || target.type == TypeCode::Paren) {
         CellRun group = cell_group(value, refinement_set(args, count, APPEND_ONLY));
         insert_cell_group(target.series, target.series->length, group, times);
     } else if (is_text_kind(target.type)) {
@@ -191,6 +180,26 @@ void native_append(Value& result, Value* args, int count) {
     } else if (target.type == TypeCode::Binary) {
         insert_byte_run(target.series, target.series->length, value_bytes(value), times);
     }
+}
+
+}  // namespace
+
+// An insert at the tail that answers the series as it was passed.
+void native_append(Value& result, Value* args, int count) {
+    const Value& target = arg_at(args, count, 0);
+    const Value& value = arg_at(args, count, 1);
+    result = target;
+    if (!refinement_set(args, count, APPEND_DUP)) {
+        // The common text append, once: its own bytes go straight onto the tail.
+        if (is_text_kind(target.type) && append_text_directly(target.series, value)) return;
+        // Likewise one value that is not a block (or comes with /only) onto a block: one cell.
+        if ((target.type == TypeCode::Block || target.type == TypeCode::Paren) &&
+            (value.type != TypeCode::Block || refinement_set(args, count, APPEND_ONLY))) {
+            series_append_cell(target.series, value);
+            return;
+        }
+    }
+    append_general(target, value, args, count);
 }
 
 void native_change(Value& result, Value* args, int count) {
