@@ -115,10 +115,11 @@ int64_t find_string_cell(const Value* cells, int64_t index, int64_t end, const V
         if (static_cast<uint32_t>(start) > static_cast<uint32_t>(length))
             start = start < 0 ? 0 : length;
         if (length - start != wanted.length) continue;
-        if (length > start && (folded(series->bytes()[start]) != wanted_first ||
-                               folded(series->bytes()[length - 1]) != wanted_last))
+        const uint8_t* text = series->bytes() + start;
+        if (wanted.length > 0 && (folded(text[0]) != wanted_first ||
+                                  folded(text[wanted.length - 1]) != wanted_last))
             continue;
-        if (text_values_equal(*cell, value, ignore_case)) return cell - cells;
+        if (bytes_equal(text, wanted.data, wanted.length, !ignore_case)) return cell - cells;
     }
     return NO_MATCH;
 }
