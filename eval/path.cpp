@@ -227,10 +227,6 @@ Value read_pair(const Value& pair, const Value& element) {
     raise_error("invalid-path", "path");
 }
 
-}  // namespace
-
-namespace {
-
 // The cell that the single step `element` reaches from `target` when it is the plain case:
 // an existing field of an object by a word, or an element of a block by an index in range
 // (outside the range this raises as the general walk would). Null for everything else.

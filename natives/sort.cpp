@@ -104,20 +104,60 @@ Item* merge_sort(Item* items, Item* scratch, int64_t n, After after) {
     return items;
 }
 
+// Stable sort of integer! cells by value, least significant byte first: one pass over the
+// cells counts every byte position's values, then one distributing pass per byte position
+// in which the keys differ (small numbers differ only in their low bytes). `reverse` sorts
+// on the complemented key, which orders from the largest and keeps equal cells in order.
+// Returns the array holding the result (cells or scratch).
+Value* radix_sort_integers(Value* cells, Value* scratch, int64_t count, bool reverse) {
+    auto key = [reverse](const Value& cell) {
+        // Flipping the sign bit makes unsigned order the signed order.
+        uint64_t biased = static_cast<uint64_t>(cell.integer) ^ (uint64_t{1} << 63);
+        return reverse ? ~biased : biased;
+    };
+    constexpr int BYTES = 8;
+    uint32_t counts[BYTES][256] = {};
+    for (int64_t i = 0; i < count; ++i) {
+        uint64_t k = key(cells[i]);
+        for (int b = 0; b < BYTES; ++b) ++counts[b][(k >> (8 * b)) & 0xFF];
+    }
+    Value* from = cells;
+    Value* to = scratch;
+    for (int b = 0; b < BYTES; ++b) {
+        uint32_t* slots = counts[b];
+        if (slots[(key(from[0]) >> (8 * b)) & 0xFF] == count) continue;  // one value: no pass
+        uint32_t next = 0;
+        for (int v = 0; v < 256; ++v) {
+            uint32_t here = slots[v];
+            slots[v] = next;
+            next += here;
+        }
+        for (int64_t i = 0; i < count; ++i) to[slots[(key(from[i]) >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
 // Sorts a run of integer! cells in place by value when every cell is one; false (nothing
-// done) otherwise. The order is the one the general comparison gives integers, through the
-// same stable merge; as no code runs during it, no snapshot is needed, and the scratch
-// holds no pointers for the collector to scan.
+// done) otherwise. The order is the one the stable general sort gives integers; as no code
+// runs during it, no snapshot is needed, and the scratch holds no pointers for the
+// collector to scan. Short runs take the merge, long ones the radix sort (same result).
 bool sort_integers_in_place(Value* cells, int64_t count, bool reverse) {
     for (int64_t i = 0; i < count; ++i) {
         if (cells[i].type != TypeCode::Integer) return false;
     }
     size_t bytes = static_cast<size_t>(count) * sizeof(Value);
     auto* scratch = static_cast<Value*>(memory_alloc_bytes(bytes));
-    auto after = [reverse](const Value& x, const Value& y) {
-        return reverse ? x.integer < y.integer : x.integer > y.integer;
-    };
-    const Value* sorted = merge_sort(cells, scratch, count, after);
+    constexpr int64_t RADIX_FROM = 64;
+    const Value* sorted;
+    if (count >= RADIX_FROM) {
+        sorted = radix_sort_integers(cells, scratch, count, reverse);
+    } else {
+        auto after = [reverse](const Value& x, const Value& y) {
+            return reverse ? x.integer < y.integer : x.integer > y.integer;
+        };
+        sorted = merge_sort(cells, scratch, count, after);
+    }
     if (sorted != cells) {
         std::memcpy(static_cast<void*>(cells), sorted, bytes);
     }
