@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/memory.h"
@@ -140,26 +142,27 @@ Value* radix_sort_integers(Value* cells, Value* scratch, int64_t count, bool rev
 
 // Sorts a run of integer! cells in place by value when every cell is one; false (nothing
 // done) otherwise. The order is the one the stable general sort gives integers; as no code
-// runs during it, no snapshot is needed, and the scratch holds no pointers for the
-// collector to scan. Short runs take the merge, long ones the radix sort (same result).
+// runs during it, no snapshot is needed. The scratch is plain memory: integers hold nothing
+// the collector must see, and a large collected block could set off a collection. Short
+// runs take the merge, long ones the radix sort (same result).
 bool sort_integers_in_place(Value* cells, int64_t count, bool reverse) {
     for (int64_t i = 0; i < count; ++i) {
         if (cells[i].type != TypeCode::Integer) return false;
     }
-    size_t bytes = static_cast<size_t>(count) * sizeof(Value);
-    auto* scratch = static_cast<Value*>(memory_alloc_bytes(bytes));
+    std::unique_ptr<Value[]> scratch(new (std::nothrow) Value[static_cast<size_t>(count)]);
+    if (!scratch) memory_exhausted(static_cast<size_t>(count) * sizeof(Value));
     constexpr int64_t RADIX_FROM = 64;
     const Value* sorted;
     if (count >= RADIX_FROM) {
-        sorted = radix_sort_integers(cells, scratch, count, reverse);
+        sorted = radix_sort_integers(cells, scratch.get(), count, reverse);
     } else {
         auto after = [reverse](const Value& x, const Value& y) {
             return reverse ? x.integer < y.integer : x.integer > y.integer;
         };
-        sorted = merge_sort(cells, scratch, count, after);
+        sorted = merge_sort(cells, scratch.get(), count, after);
     }
     if (sorted != cells) {
-        std::memcpy(static_cast<void*>(cells), sorted, bytes);
+        std::memcpy(static_cast<void*>(cells), sorted, static_cast<size_t>(count) * sizeof(Value));
     }
     return true;
 }
