@@ -70,7 +70,10 @@ Keyword keyword_of(const Value& cell) {
     return cell.type == TypeCode::Word ? keyword_of(cell.word.symbol) : Keyword::NotKeyword;
 }
 
-bool is_bar(const Value& cell) { return keyword_of(cell) == Keyword::Bar; }
+// `|` is tested at every item of a rule block, so by its symbol alone.
+bool is_bar(const Value& cell) {
+    return cell.type == TypeCode::Word && cell.word.symbol == keyword_symbols->bar;
+}
 
 // Keywords followed by a rule (and, for copy and set, a word before it).
 bool keyword_takes_rule(Keyword keyword) {
