@@ -163,10 +163,6 @@ bool append_text_directly(Series* target, const Value& value) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Every append the two single-value shortcuts in native_append leave: /dup, a block's
 // elements, formed values, binaries. Out of line so that the shortcuts' caller stays small.
 [[gnu::noinline]] void append_general(const Value& target, const Value& value, const Value* args,

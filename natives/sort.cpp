@@ -3,7 +3,8 @@
 // a snapshot of the range and written back at the end, so a comparator that raises leaves
 // the series as it was and one that edits the series cannot make the sort read outside it.
 // Every step is bounds-checked, so an inconsistent comparator gives some order, never a
-// crash.
+// crash. A range of integers alone with no comparator runs no code while it is sorted, so
+// it is sorted in place by value, by the same merge or, when long, a byte at a time.
 #include "natives/sort.h"
 
 #include <algorithm>
