@@ -77,7 +77,14 @@ inline void series_append_bytes(Series* series, const void* bytes, size_t count)
     if (count == 0) return;
     int64_t needed = series->length + static_cast<int64_t>(count);
     if (needed > series->capacity) series_reserve(series, needed);
-    std::memcpy(series->bytes() + series->length, bytes, count);
+    uint8_t* to = series->bytes() + series->length;
+    if (count <= 8) {
+        // A few bytes (a word, a digit run) cost less copied in place than by a call.
+        const auto* from = static_cast<const uint8_t*>(bytes);
+        for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, bytes, count);
+    }
     series->length += static_cast<int32_t>(count);
     series_terminate(series);
 }
