@@ -67,20 +67,6 @@ void series_append_cell(Series* series, const Value& cell) {
     series->cells()[series->length++] = cell;
 }
 
-void series_append_byte(Series* series, uint8_t byte) {
-    series_reserve(series, series->length + 1);
-    series->bytes()[series->length++] = byte;
-    series_terminate(series);
-}
-
-void series_append_bytes(Series* series, const void* bytes, size_t count) {
-    if (count == 0) return;
-    series_reserve(series, series->length + static_cast<int64_t>(count));
-    std::memcpy(series->bytes() + series->length, bytes, count);
-    series->length += static_cast<int32_t>(count);
-    series_terminate(series);
-}
-
 uint8_t* series_open_bytes(Series* series, size_t count) {
     series_reserve(series, series->length + static_cast<int64_t>(count));
     return series->bytes() + series->length;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/value.h"
 
@@ -39,9 +40,9 @@ Series* series_new(SeriesKind kind, int32_t capacity);
 void series_reserve(Series* series, int64_t needed);
 
 void series_append_cell(Series* series, const Value& cell);
-void series_append_byte(Series* series, uint8_t byte);
-void series_append_bytes(Series* series, const void* bytes, size_t count);
 void series_append_cells(Series* series, const Value* cells, size_t count);
+// series_append_byte and series_append_bytes are inline below: text is built from many small
+// appends (mold, append, join), and most of them fit in the capacity already there.
 
 // Inserts at `index`, clamped into 0..length; later elements move up.
 void series_insert_cell(Series* series, int64_t index, const Value& cell);
@@ -64,6 +65,28 @@ void series_commit_bytes(Series* series, size_t count);
 // Re-writes a text series' terminator at `length`.
 inline void series_terminate(Series* series) {
     if (series->kind == SeriesKind::Text) series->bytes()[series->length] = 0;
+}
+
+inline void series_append_byte(Series* series, uint8_t byte) {
+    if (series->length >= series->capacity) series_reserve(series, int64_t{series->length} + 1);
+    series->bytes()[series->length++] = byte;
+    series_terminate(series);
+}
+
+inline void series_append_bytes(Series* series, const void* bytes, size_t count) {
+    if (count == 0) return;
+    int64_t needed = series->length + static_cast<int64_t>(count);
+    if (needed > series->capacity) series_reserve(series, needed);
+    uint8_t* to = series->bytes() + series->length;
+    if (count <= 8) {
+        // A few bytes (a word, a digit run) cost less copied in place than by a call.
+        const auto* from = static_cast<const uint8_t*>(bytes);
+        for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, bytes, count);
+    }
+    series->length += static_cast<int32_t>(count);
+    series_terminate(series);
 }
 
 // Address of cell i; no bounds check.

@@ -227,27 +227,52 @@ Value read_pair(const Value& pair, const Value& element) {
     raise_error("invalid-path", "path");
 }
 
+// The cell that the single step `element` reaches from `target` when it is the plain case:
+// an existing field of an object by a word, or an element of a block by an index in range
+// (outside the range this raises as the general walk would). Null for everything else.
+// `element` is the path's own cell, which keeps the field index it finds.
+[[gnu::always_inline]] inline Value* single_step_cell(const Value& target, Value& element) {
+    if (target.type == TypeCode::Object && element.type == TypeCode::Word) {
+        int32_t entry = object_field_index(target.context, &element, element.word.symbol);
+        return entry >= 0 ? &target.context->values[entry] : nullptr;
+    }
+    if (target.type == TypeCode::Block && element.type == TypeCode::Integer)
+        return &target.series->cells()[checked_series_index(target, element)];
+    return nullptr;
+}
+
+// Every read past the head that the single step shortcut does not answer; kept out of line
+// so that the shortcut's caller stays small.
+[[gnu::noinline]] Value eval_path_walk(const Series* segments, int32_t first, Value value,
+                                       const Value& block, int32_t& position);
+
 }  // namespace
 
 Value eval_path(const Value& path, const Value& block, int32_t& position) {
     const Series* segments = path.series;
     int32_t first = path.position < 0 ? 0 : path.position;
     if (first >= segments->length) return path;
-    // The most common path, a field of an object named by a word (`p/x`), answered without
-    // the general walk; anything unusual on the way goes the general way from the start.
     Value* head = segments->cells() + first;
-    if (first + 2 == segments->length && head[0].type == TypeCode::Word &&
-        head[1].type == TypeCode::Word) {
-        Value* slot = eval_lookup_word(head[0]);
-        if (slot && slot->type == TypeCode::Object) {
-            Context* context = slot->context;
-            int32_t entry = object_field_index(context, &head[1], head[1].word.symbol);
-            if (entry >= 0 && !is_callable_kind(context->values[entry].type))
-                return context->values[entry];
-        }
+    if (head->type != TypeCode::Word) {
+        Value value;
+        resolve_head(*head, value, false);
+        return eval_path_walk(segments, first, value, block, position);
     }
-    Value value;
-    resolve_head(segments->cells()[first], value, false);
+    Value* slot = eval_lookup_word(*head);
+    if (!slot) raise_error("not-defined", head->word.symbol->text);
+    // The most common paths, `object/field` and `block/index`, answered without the general
+    // walk; anything unusual goes the general way from the head's value.
+    if (first + 2 == segments->length) {
+        Value* cell = single_step_cell(*slot, head[1]);
+        if (cell && !is_callable_kind(cell->type)) return *cell;
+    }
+    return eval_path_walk(segments, first, *slot, block, position);
+}
+
+namespace {
+
+Value eval_path_walk(const Series* segments, int32_t first, Value value, const Value& block,
+                     int32_t& position) {
     if (is_callable_kind(value.type))
         return call_from_path(value.callable, segments, first + 1, block, position);
 
@@ -317,6 +342,8 @@ Value eval_path(const Value& path, const Value& block, int32_t& position) {
     }
     return value;
 }
+
+}  // namespace
 
 Value eval_get_path(const Value& path) {
     const Series* segments = path.series;
@@ -505,6 +532,13 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
     if (head.type == TypeCode::Word) {
         slot = eval_lookup_word(head);
         if (!slot) return value;
+        // `object/field: value` and `block/index: value`, the common cases, stored at once.
+        if (first + 2 == segments->length) {
+            if (Value* cell = single_step_cell(*slot, (&head)[1])) {
+                *cell = value;
+                return value;
+            }
+        }
         target = *slot;
     } else {
         resolve_head(head, target, false);

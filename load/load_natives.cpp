@@ -140,9 +140,13 @@ Value load_single_value(const Value& block) {
 void native_load(Value& result, Value* args, int count) {
     const Value& source = arg_at(args, count, LOAD_SOURCE);
     switch (source.type) {
-        case TypeCode::String:
-            result = load_single_value(load_text(source.series->text() + source.position));
+        case TypeCode::String: {
+            // From the position clamped into the text: a string left past its tail by a
+            // removal holds nothing, not the stale bytes beyond the terminator.
+            ByteRange text = value_bytes_from_position(source);
+            result = load_single_value(load_text(reinterpret_cast<const char*>(text.data)));
             return;
+        }
         case TypeCode::Binary:
             result = load_binary(source);
             return;

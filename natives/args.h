@@ -7,13 +7,13 @@
 
 #include "core/value.h"
 
-// A none cell for slots that were not passed; constant-initialised, so reading it costs no
-// first-use check.
-inline constexpr Value ABSENT_SLOT{};
+// What an unpassed slot reads as; a namespace-scope constant, so reading it costs no
+// initialisation check the way a function-local static would on every call.
+inline const Value ARG_NOT_PASSED = make_none();
 
 // The slot, or a none cell when it was not passed.
 inline const Value& arg_at(const Value* args, int count, int index) {
-    return index < count ? args[index] : ABSENT_SLOT;
+    return index < count ? args[index] : ARG_NOT_PASSED;
 }
 
 // True when a refinement's flag slot was passed and is set.

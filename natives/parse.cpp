@@ -34,15 +34,15 @@ struct KeywordSymbols {
     Symbol* bar = intern_symbol("|");
 };
 
-const KeywordSymbols& keyword_symbols() {
-    static const KeywordSymbols symbols;
-    return symbols;
-}
+// Interned by the first parse (the symbol table exists by then) and read through a plain
+// pointer afterwards: keyword tests run several times per rule item, and a function-local
+// static would cost an initialisation check on each.
+const KeywordSymbols* keyword_symbols = nullptr;
 
 // Keywords are told by exact spelling: symbols intern case-sensitively, so `END` is an
 // ordinary word.
 Keyword keyword_of(const Symbol* symbol) {
-    const KeywordSymbols& k = keyword_symbols();
+    const KeywordSymbols& k = *keyword_symbols;
     switch (symbol->length) {
         case 1: return symbol == k.bar ? Keyword::Bar : Keyword::NotKeyword;
         case 2: return symbol == k.to ? Keyword::To : Keyword::NotKeyword;
@@ -70,7 +70,10 @@ Keyword keyword_of(const Value& cell) {
     return cell.type == TypeCode::Word ? keyword_of(cell.word.symbol) : Keyword::NotKeyword;
 }
 
-bool is_bar(const Value& cell) { return keyword_of(cell) == Keyword::Bar; }
+// `|` is tested at every item of a rule block, so by its symbol alone.
+bool is_bar(const Value& cell) {
+    return cell.type == TypeCode::Word && cell.word.symbol == keyword_symbols->bar;
+}
 
 // Keywords followed by a rule (and, for copy and set, a word before it).
 bool keyword_takes_rule(Keyword keyword) {
@@ -387,6 +390,8 @@ bool is_parse_input(TypeCode type) {
 }  // namespace
 
 void native_parse(Value& result, Value* args, int count) {
+    static const KeywordSymbols symbols;
+    keyword_symbols = &symbols;
     const Value& input = arg_at(args, count, 0);
     const Value& rules = arg_at(args, count, 1);
     const bool all = refinement_set(args, count, 2);

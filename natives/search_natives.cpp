@@ -97,6 +97,33 @@ int64_t scan_candidates(int64_t index, int64_t end, int64_t length, int64_t valu
     return found;
 }
 
+// The first string! cell in cells[index, end) whose text equals the wanted string's, or
+// NO_MATCH: the plain forward `find block "text"`, walked without the general candidate
+// loop. Cells of another length, first byte or last byte are passed over before the full
+// comparison (words that share a stem mostly differ at the end).
+int64_t find_string_cell(const Value* cells, int64_t index, int64_t end, const Value& value,
+                         bool ignore_case) {
+    ByteRange wanted = value_bytes_from_position(value);
+    auto folded = [ignore_case](uint8_t byte) { return ignore_case ? fold_case(byte) : byte; };
+    int wanted_first = wanted.length > 0 ? folded(wanted.data[0]) : -1;
+    int wanted_last = wanted.length > 0 ? folded(wanted.data[wanted.length - 1]) : -1;
+    for (const Value *cell = cells + index, *stop = cells + end; cell < stop; ++cell) {
+        if (cell->type != TypeCode::String) continue;
+        const Series* series = cell->series;
+        int32_t length = series->length, start = cell->position;
+        // One unsigned test covers the usual position inside 0..length.
+        if (static_cast<uint32_t>(start) > static_cast<uint32_t>(length))
+            start = start < 0 ? 0 : length;
+        if (length - start != wanted.length) continue;
+        const uint8_t* text = series->bytes() + start;
+        if (wanted.length > 0 && (folded(text[0]) != wanted_first ||
+                                  folded(text[wanted.length - 1]) != wanted_last))
+            continue;
+        if (bytes_equal(text, wanted.data, wanted.length, !ignore_case)) return cell - cells;
+    }
+    return NO_MATCH;
+}
+
 int64_t find_in_block(const Value& series, const Value& value, int64_t index, int64_t end,
                       const FindOptions& options, int64_t& matched) {
     const Value* group = &value;
@@ -112,6 +139,10 @@ int64_t find_in_block(const Value& series, const Value& value, int64_t index, in
         // Strings of another length, first byte or last byte are passed over too (words
         // that share a stem mostly differ at the end).
         bool ignore_case = !options.case_sensitive;
+        if (!options.reverse && !options.match_only && !options.last) {
+            matched = 1;
+            return find_string_cell(cells, index, end, value, ignore_case);
+        }
         int64_t wanted_length = series_value_remaining(value);
         const uint8_t* wanted = value.series->bytes() + series_value_index(value);
         auto folded = [ignore_case](uint8_t byte) { return ignore_case ? fold_case(byte) : byte; };

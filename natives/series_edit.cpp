@@ -146,12 +146,28 @@ void native_insert(Value& result, Value* args, int count) {
 // Slots of append in its declared layout: series, value, /only, /dup, count.
 constexpr int APPEND_ONLY = 2, APPEND_DUP = 3;
 
-// An insert at the tail that answers the series as it was passed.
-void native_append(Value& result, Value* args, int count) {
-    const Value& target = arg_at(args, count, 0);
-    const Value& value = arg_at(args, count, 1);
+namespace {
+
+// Appends a string-like or char! value once to a text series without building a run;
+// false (nothing done) when the value is of another kind or shares the target's storage.
+bool append_text_directly(Series* target, const Value& value) {
+    if (value.type == TypeCode::Char) {
+        series_append_byte(target, value.character);
+        return true;
+    }
+    if (!is_text_kind(value.type) || value.type == TypeCode::Tag || value.series == target) {
+        return false;
+    }
+    ByteRange run = value_bytes_from_position(value);
+    series_append_bytes(target, run.data, static_cast<size_t>(run.length));
+    return true;
+}
+
+// Every append the two single-value shortcuts in native_append leave: /dup, a block's
+// elements, formed values, binaries. Out of line so that the shortcuts' caller stays small.
+[[gnu::noinline]] void append_general(const Value& target, const Value& value, const Value* args,
+                                      int count) {
     int64_t times = repeat_count(args, count, APPEND_DUP);
-    result = target;
     if (target.type == TypeCode::Block || target.type == TypeCode::Paren) {
         CellRun group = cell_group(value, refinement_set(args, count, APPEND_ONLY));
         insert_cell_group(target.series, target.series->length, group, times);
@@ -160,6 +176,26 @@ void native_append(Value& result, Value* args, int count) {
     } else if (target.type == TypeCode::Binary) {
         insert_byte_run(target.series, target.series->length, value_bytes(value), times);
     }
+}
+
+}  // namespace
+
+// An insert at the tail that answers the series as it was passed.
+void native_append(Value& result, Value* args, int count) {
+    const Value& target = arg_at(args, count, 0);
+    const Value& value = arg_at(args, count, 1);
+    result = target;
+    if (!refinement_set(args, count, APPEND_DUP)) {
+        // The common text append, once: its own bytes go straight onto the tail.
+        if (is_text_kind(target.type) && append_text_directly(target.series, value)) return;
+        // Likewise one value that is not a block (or comes with /only) onto a block: one cell.
+        if ((target.type == TypeCode::Block || target.type == TypeCode::Paren) &&
+            (value.type != TypeCode::Block || refinement_set(args, count, APPEND_ONLY))) {
+            series_append_cell(target.series, value);
+            return;
+        }
+    }
+    append_general(target, value, args, count);
 }
 
 void native_change(Value& result, Value* args, int count) {

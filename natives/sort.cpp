@@ -3,11 +3,14 @@
 // a snapshot of the range and written back at the end, so a comparator that raises leaves
 // the series as it was and one that edits the series cannot make the sort read outside it.
 // Every step is bounds-checked, so an inconsistent comparator gives some order, never a
-// crash.
+// crash. A range of integers alone with no comparator runs no code while it is sorted, so
+// it is sorted in place by value, by the same merge or, when long, a byte at a time.
 #include "natives/sort.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/memory.h"
@@ -104,6 +107,67 @@ Item* merge_sort(Item* items, Item* scratch, int64_t n, After after) {
     return items;
 }
 
+// Stable sort of integer! cells by value, least significant byte first: one pass over the
+// cells counts every byte position's values, then one distributing pass per byte position
+// in which the keys differ (small numbers differ only in their low bytes). `reverse` sorts
+// on the complemented key, which orders from the largest and keeps equal cells in order.
+// Returns the array holding the result (cells or scratch).
+Value* radix_sort_integers(Value* cells, Value* scratch, int64_t count, bool reverse) {
+    auto key = [reverse](const Value& cell) {
+        // Flipping the sign bit makes unsigned order the signed order.
+        uint64_t biased = static_cast<uint64_t>(cell.integer) ^ (uint64_t{1} << 63);
+        return reverse ? ~biased : biased;
+    };
+    constexpr int BYTES = 8;
+    uint32_t counts[BYTES][256] = {};
+    for (int64_t i = 0; i < count; ++i) {
+        uint64_t k = key(cells[i]);
+        for (int b = 0; b < BYTES; ++b) ++counts[b][(k >> (8 * b)) & 0xFF];
+    }
+    Value* from = cells;
+    Value* to = scratch;
+    for (int b = 0; b < BYTES; ++b) {
+        uint32_t* slots = counts[b];
+        if (slots[(key(from[0]) >> (8 * b)) & 0xFF] == count) continue;  // one value: no pass
+        uint32_t next = 0;
+        for (int v = 0; v < 256; ++v) {
+            uint32_t here = slots[v];
+            slots[v] = next;
+            next += here;
+        }
+        for (int64_t i = 0; i < count; ++i) to[slots[(key(from[i]) >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+// Sorts a run of integer! cells in place by value when every cell is one; false (nothing
+// done) otherwise. The order is the one the stable general sort gives integers; as no code
+// runs during it, no snapshot is needed. The scratch is plain memory: integers hold nothing
+// the collector must see, and a large collected block could set off a collection. Short
+// runs take the merge, long ones the radix sort (same result).
+bool sort_integers_in_place(Value* cells, int64_t count, bool reverse) {
+    for (int64_t i = 0; i < count; ++i) {
+        if (cells[i].type != TypeCode::Integer) return false;
+    }
+    std::unique_ptr<Value[]> scratch(new (std::nothrow) Value[static_cast<size_t>(count)]);
+    if (!scratch) memory_exhausted(static_cast<size_t>(count) * sizeof(Value));
+    constexpr int64_t RADIX_FROM = 64;
+    const Value* sorted;
+    if (count >= RADIX_FROM) {
+        sorted = radix_sort_integers(cells, scratch.get(), count, reverse);
+    } else {
+        auto after = [reverse](const Value& x, const Value& y) {
+            return reverse ? x.integer < y.integer : x.integer > y.integer;
+        };
+        sorted = merge_sort(cells, scratch.get(), count, after);
+    }
+    if (sorted != cells) {
+        std::memcpy(static_cast<void*>(cells), sorted, static_cast<size_t>(count) * sizeof(Value));
+    }
+    return true;
+}
+
 }  // namespace
 
 void native_sort(Value& result, Value* args, int count) {
@@ -137,6 +201,12 @@ void native_sort(Value& result, Value* args, int count) {
     int64_t record_count = length / size;
     if (record_count < 2) {
         result = target;
+        return;
+    }
+
+    if (size == 1 && !order.comparator &&
+        sort_integers_in_place(target.series->cells() + start, record_count, order.reverse)) {
+        result = series_value_at(target, start);
         return;
     }
 
