@@ -7,9 +7,9 @@
 
 #include "core/value.h"
 
-// What an unpassed slot reads as; a namespace-scope constant, so reading it costs no
-// initialisation check the way a function-local static would on every call.
-inline const Value ARG_NOT_PASSED = make_none();
+// What an unpassed slot reads as: a zeroed cell (none), constant-initialised, so reading it
+// costs no initialisation check the way a function-local static would on every call.
+inline constexpr Value ARG_NOT_PASSED{};
 
 // The slot, or a none cell when it was not passed.
 inline const Value& arg_at(const Value* args, int count, int index) {
