@@ -154,13 +154,13 @@ bool match_sub_rule(const ParseState& state, Series* rules, int32_t rule_index,
 
 // The rule at `rule_index` when it is a char! or bitset! (written as such or through a
 // word) and the input is bytes: `some` and `any` over it run without re-reading the rule.
-bool single_byte_rule(const ParseState& state, const Series* rules, int32_t rule_index,
+bool single_byte_rule(const ParseState& state, Series* rules, int32_t rule_index,
                       Value& rule) {
     if (state.is_block || rule_index >= rules->length) return false;
-    const Value& cell = rules->cells()[rule_index];
+    Value& cell = rules->cells()[rule_index];
     if (cell.type == TypeCode::Word) {
         if (keyword_of(cell.word.symbol) != Keyword::NotKeyword) return false;
-        const Value* slot = resolve_word(cell);
+        const Value* slot = eval_lookup_word(cell);
         if (!slot) return false;
         rule = *slot;
     } else {
@@ -261,9 +261,10 @@ bool match_into(const ParseState& state, Series* rules, int32_t index, int32_t& 
     return true;
 }
 
-// A word that is not a keyword stands for its value.
-bool match_word_value(const ParseState& state, const Value& word, int32_t& position) {
-    const Value* slot = resolve_word(word);
+// A word that is not a keyword stands for its value. `word` is the rule block's own cell,
+// which remembers where its value was found, as words in code do.
+bool match_word_value(const ParseState& state, Value& word, int32_t& position) {
+    const Value* slot = eval_lookup_word(word);
     Value value = slot ? *slot : make_unset();
     switch (value.type) {
         case TypeCode::Block: return match_block(state, value, position);
@@ -336,7 +337,7 @@ bool match_item(const ParseState& state, Series* rules, int32_t& index, int32_t&
         case TypeCode::Word: {
             Keyword keyword = keyword_of(rule.word.symbol);
             if (keyword == Keyword::NotKeyword) {
-                matched = match_word_value(state, rule, position);
+                matched = match_word_value(state, rules->cells()[index], position);
             } else {
                 if (keyword_takes_rule(keyword)) item_end = -1;
                 matched = match_keyword(state, keyword, rules, index, position, item_end);
