@@ -26,8 +26,14 @@ inline void maybe_collect() {}
 
 }  // namespace
 
+// Heap reserved at start-up: more than start-up allocates, so that it runs no collection.
+constexpr size_t STARTUP_HEAP_BYTES = 4 << 20;
+
 void memory_init() {
     GC_INIT();
+    // Room for what start-up builds (the boot library and its contexts), taken at once: the
+    // collector would otherwise run several collections while the heap grows to it.
+    GC_expand_hp(STARTUP_HEAP_BYTES);
     // The collector's warnings (a very large block allocated again and again, as building
     // a 100 MB string does) are advice to its own developers, not messages for a script's
     // user: they would appear on standard error among the script's output.
