@@ -25,8 +25,6 @@ ForeignMakeHandler foreign_make_struct = nullptr;
 
 namespace {
 
-constexpr int64_t INT64_MAX_VALUE = std::numeric_limits<int64_t>::max();
-constexpr int64_t INT64_MIN_VALUE = std::numeric_limits<int64_t>::min();
 constexpr int64_t NANOSECONDS_PER_SECOND = 1'000'000'000;
 // A requested size only reserves room; past this the series grows as it is filled, so a
 // large size costs nothing until it is used.

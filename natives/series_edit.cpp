@@ -13,8 +13,8 @@
 
 namespace {
 
-// Slots of insert and change in their long layout.
-constexpr int EDIT_PART = 2, EDIT_RANGE = 3, EDIT_ONLY = 4, EDIT_DUP = 5, EDIT_DUP_COUNT = 6;
+// Slots of insert and change in their long layout; the /dup count follows its flag.
+constexpr int EDIT_PART = 2, EDIT_RANGE = 3, EDIT_ONLY = 4, EDIT_DUP = 5;
 
 // The /dup repeat count (1 without it; negative counts are 0), from the flag slot `dup`
 // and the count slot after it.
