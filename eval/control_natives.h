@@ -27,8 +27,8 @@ void native_if(Value& result, Value* args, int count);
 void native_either(Value& result, Value* args, int count);
 void native_unless(Value& result, Value* args, int count);
 
-// if, either and unless in one: the result of the branch their arguments choose, or none.
-// The evaluator calls it for those natives directly (`handler` is one of them).
+// The branch if, either and unless run for their arguments (`handler` is one of them), or
+// null when none runs; the call machinery runs it for those natives directly.
 inline const Value* conditional_branch(NativeHandler handler, const Value* args, int count) {
     bool truth = is_truthy(arg_at(args, count, 0));
     if (handler == native_either) return &arg_at(args, count, truth ? 1 : 2);
@@ -36,12 +36,13 @@ inline const Value* conditional_branch(NativeHandler handler, const Value* args,
     return nullptr;
 }
 
+// if, either and unless in one: the result of the branch their arguments choose, or none.
 inline Value run_conditional(NativeHandler handler, const Value* args, int count) {
     const Value* branch = conditional_branch(handler, args, count);
     return branch ? run_body(*branch) : make_none();
 }
 
-// True for the handlers run_conditional stands in for.
+// True for the handlers conditional_branch serves.
 inline bool is_conditional(NativeHandler handler) {
     return handler == native_either || handler == native_if || handler == native_unless;
 }
