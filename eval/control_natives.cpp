@@ -1,7 +1,8 @@
 // The control natives. Blocks run through the evaluator's walk (a loop's body inline, other
 // blocks through do_block) and expressions through eval_next, so the evaluator's rules
-// (binding, infix look-ahead, pending exits) hold inside them unchanged. Loops share two checks: the limit check before each pass and the body check
-// after it; loop words are assigned where they are found, else in their own context.
+// (binding, infix look-ahead, pending exits) hold inside them unchanged. Loops share two
+// checks: the limit check before each pass and the body check after it; loop words are
+// assigned where they are found, else in their own context.
 #include "eval/control_natives.h"
 
 #include <cstdio>
@@ -13,8 +14,8 @@
 #include "core/series.h"
 #include "eval/callable.h"
 #include "eval/error.h"
-#include "eval/walk.h"
 #include "eval/evaluator.h"
+#include "eval/walk.h"
 #include "load/load_natives.h"
 #include "load/scanner.h"
 #include "natives/args.h"
@@ -34,8 +35,6 @@ Value run_branch(const Value& branch) {
     return is_block_or_paren(branch) ? do_block(branch) : eval_value(branch);
 }
 
-// After a pass: false when the loop must end. A break is consumed here; a return stays
-// pending so that the enclosing function call completes it.
 // A loop's body or condition, each pass: a block runs without a call of its own (the loop
 // native's call checked the stack); any other value is its own result.
 [[gnu::always_inline]] inline void run_loop_body(const Value& body, Value& result) {
@@ -45,6 +44,8 @@ Value run_branch(const Value& branch) {
         result = body;
 }
 
+// After a pass: false when the loop must end. A break is consumed here; a return stays
+// pending so that the enclosing function call completes it.
 bool body_check() {
     if (pending_exit.kind == PendingExit::None) return true;
     if (pending_exit.kind == PendingExit::Break) pending_exit.kind = PendingExit::None;
@@ -81,10 +82,8 @@ Value loop_word_arg(const Value* args, int count, int index, const char* native)
     return word;
 }
 
-// Assigns a loop word: the first context in its chain that has the name, else its own
-// context (the current one for an unbound word), never the root by default as `set` does.
-// The word (a native's own copy) remembers the entry it found in its first context, so
-// that the passes after the first skip the search.
+// loop_set_word when the word's remembered entry does not hold: searches its first
+// context, then the chain, and remembers what it found in the first.
 [[gnu::noinline]] void loop_set_word_searching(Value& word, const Value& value) {
     Context* start = word.binding ? word.binding : current_context;
     const Symbol* name = word.word.symbol;
@@ -100,6 +99,10 @@ Value loop_word_arg(const Value* args, int count, int index, const char* native)
     start->values[entry] = value;
 }
 
+// Assigns a loop word: the first context in its chain that has the name, else its own
+// context (the current one for an unbound word), never the root by default as `set` does.
+// The word (a native's own copy) remembers the entry it found in its first context, so
+// that the passes after the first skip the search.
 inline void loop_set_word(Value& word, const Value& value) {
     Context* start = word.binding ? word.binding : current_context;
     if (context_slot_matches(start, word.word.slot, word.word.symbol))
