@@ -393,13 +393,16 @@ inline bool next_is_refinement(const Value& block, int32_t position) {
     }
 }
 
-// Fills a call's slots from the block: the arguments, then the refinements.
-inline void collect_slots(Callable* record, Value* slots, int slot_count, const Value& block,
-                          int32_t& position, Symbol* const* refinements,
-                          int refinement_count) {
+// Fills a call's slots from the block: the arguments, then the refinements, whose scan runs
+// only when a path hands some over or one follows the arguments.
+[[gnu::always_inline]] inline void collect_slots(Callable* record, Value* slots, int slot_count,
+                                                 const Value& block, int32_t& position,
+                                                 Symbol* const* refinements,
+                                                 int refinement_count) {
     for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
     collect_arguments(record, slots, block, position);
-    if (record->refinement_count != 0)
+    if (record->refinement_count != 0 &&
+        (refinement_count != 0 || next_is_refinement(block, position)))
         collect_refinements(record, slots, slot_count, block, position, refinements,
                             refinement_count);
 }
@@ -450,6 +453,7 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
             Value args[INLINE_NATIVE_ARGS];
             collect_arguments(record, args, block, position);
             const Value* branch = conditional_branch(record->handler, args, record->arg_count);
+            // walk_body, with a plain value answered as it stands (no copy through a result).
             if (!branch) return make_none();
             if (branch->type != TypeCode::Block && branch->type != TypeCode::Paren) return *branch;
             Value result;
@@ -459,11 +463,8 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
         case CallKind::RefinedNative: {
             Value slots[INLINE_NATIVE_SLOTS];
             int slot_count = record->slot_count;
-            for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
-            collect_arguments(record, slots, block, position);
-            if (refinement_count != 0 || next_is_refinement(block, position))
-                collect_refinements(record, slots, slot_count, block, position, refinements,
-                                    refinement_count);
+            collect_slots(record, slots, slot_count, block, position, refinements,
+                          refinement_count);
             return run_native(record, record->handler, slots, slot_count);
         }
         case CallKind::Function: {

@@ -35,15 +35,6 @@ Value run_branch(const Value& branch) {
     return is_block_or_paren(branch) ? do_block(branch) : eval_value(branch);
 }
 
-// A loop's body or condition, each pass: a block runs without a call of its own (the loop
-// native's call checked the stack); any other value is its own result.
-[[gnu::always_inline]] inline void run_loop_body(const Value& body, Value& result) {
-    if (body.type == TypeCode::Block || body.type == TypeCode::Paren)
-        walk_block(body, 0, current_context, result);
-    else
-        result = body;
-}
-
 // After a pass: false when the loop must end. A break is consumed here; a return stays
 // pending so that the enclosing function call completes it.
 bool body_check() {
@@ -176,7 +167,7 @@ void walk_series_word(Value& result, Value word, int64_t step, const Value body)
     while (counter.next_pass()) {
         slot = resolve_word(word);
         if (!slot || !is_walkable_series(*slot) || slot->position >= slot->series->length) break;
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check()) break;
         slot = resolve_word(word);
         if (!slot || !is_walkable_series(*slot)) break;
@@ -305,9 +296,9 @@ void native_while(Value& result, Value* args, int count) {
     LoopCounter counter;
     Value test;
     for (;;) {
-        run_loop_body(condition, test);
+        walk_body(condition, test);
         if (!is_truthy(test) || !counter.next_pass()) break;
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -317,7 +308,7 @@ void native_until(Value& result, Value* args, int count) {
     result = make_none();
     LoopCounter counter;
     while (counter.next_pass()) {
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check() || is_truthy(result)) break;
     }
 }
@@ -327,7 +318,7 @@ void native_forever(Value& result, Value* args, int count) {
     result = make_none();
     LoopCounter counter;
     while (counter.next_pass()) {
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -338,7 +329,7 @@ void native_loop(Value& result, Value* args, int count) {
     result = make_none();
     LoopCounter counter;
     for (int64_t i = 0; i < times && counter.next_pass(); ++i) {
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -351,7 +342,7 @@ void native_repeat(Value& result, Value* args, int count) {
     LoopCounter counter;
     for (int64_t i = 1; i <= times && counter.next_pass(); ++i) {
         loop_set_word(word, make_integer(i));
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check()) break;
     }
 }
@@ -371,7 +362,7 @@ void native_for(Value& result, Value* args, int count) {
         int order = compare_values(current, end);
         if (up ? order > 0 : order < 0) break;
         loop_set_word(word, current);
-        run_loop_body(body, result);
+        walk_body(body, result);
         if (!body_check()) break;
         current = arithmetic_op(ArithmeticOp::Add, current, bump);
     }
@@ -407,14 +398,14 @@ void native_foreach(Value& result, Value* args, int count) {
                                             ? *series_cell_at(data.series, index)
                                             : make_none());
             }
-            run_loop_body(body, result);
+            walk_body(body, result);
             if (!body_check()) break;
         }
     } else if (data.type == TypeCode::String) {
         for (int64_t position = data.position;
              position < data.series->length && counter.next_pass(); ++position) {
             loop_set_word(words[0], make_char(data.series->bytes()[position]));
-            run_loop_body(body, result);
+            walk_body(body, result);
             if (!body_check()) break;
         }
     }

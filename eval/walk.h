@@ -152,3 +152,13 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
     while (position < block.series->length && pending_exit.kind == PendingExit::None)
         walk_expression(block, position, result);
 }
+
+// A body or branch run where it stands (a loop's pass, a conditional's branch): a block or
+// paren is walked in the current context, any other value is its own result. The caller
+// has checked the stack.
+[[gnu::always_inline]] inline void walk_body(const Value& body, Value& result) {
+    if (body.type == TypeCode::Block || body.type == TypeCode::Paren)
+        walk_block(body, 0, current_context, result);
+    else
+        result = body;
+}

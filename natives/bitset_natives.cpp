@@ -56,10 +56,6 @@ Value make_bitset() {
     return make_series_value(TypeCode::Bitset, series);
 }
 
-bool bitset_has(const Value& bitset, uint8_t byte) {
-    return (bitset_byte(bitset, byte / 8) >> (byte % 8)) & 1;
-}
-
 void bitset_set(const Value& bitset, uint8_t byte) {
     bitset.series->bytes()[byte / 8] |= static_cast<uint8_t>(1u << (byte % 8));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/series.h"
 #include "core/value.h"
 
 constexpr int BITSET_BYTES = 32;
@@ -15,8 +16,13 @@ void native_bitset_q(Value& result, Value* args, int count);
 
 // A new bitset with no bit set.
 Value make_bitset();
-// True when the bit for `byte` is set (bytes past a short series read as clear).
-bool bitset_has(const Value& bitset, uint8_t byte);
+// True when the bit for `byte` is set (bytes past a short series read as clear). Inline:
+// parse and find test it once per input byte.
+inline bool bitset_has(const Value& bitset, uint8_t byte) {
+    const Series* bits = bitset.series;
+    int32_t index = byte >> 3;
+    return bits && index < bits->length && ((bits->bytes()[index] >> (byte & 7)) & 1) != 0;
+}
 void bitset_set(const Value& bitset, uint8_t byte);
 
 enum class BitsetOperation : uint8_t { Union, Intersect, Exclude, Difference };

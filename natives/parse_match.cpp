@@ -4,6 +4,7 @@
 // and allocate nothing.
 #include <cstring>
 
+#include "natives/bitset_natives.h"
 #include "natives/compare.h"
 #include "natives/parse_internal.h"
 
@@ -17,31 +18,17 @@ inline bool bytes_equal(uint8_t a, uint8_t b, bool case_sensitive) {
     return a == b || (!case_sensitive && fold_ascii(a) == fold_ascii(b));
 }
 
-
-bool bitset_has(const Value& bitset, uint8_t byte) {
-    const Series* bits = bitset.series;
-    int32_t index = byte >> 3;
-    return index < bits->length && (bits->bytes()[index] >> (byte & 7)) & 1;
-}
-
 }  // namespace
 
 int64_t parse_bitset_run(const ParseState& state, const Value& bitset, int32_t& position) {
     const uint8_t* bytes = state.input.series->bytes();
     const int32_t length = state.input.series->length;
-    const Series* bits = bitset.series;
-    const uint8_t* set = bits->bytes();
-    const int32_t set_length = bits->length;
-    auto has = [&](uint8_t byte) {
-        int32_t index = byte >> 3;
-        return index < set_length && ((set[index] >> (byte & 7)) & 1) != 0;
-    };
     int64_t matches = 0;
     for (;;) {
         int32_t at = position;
         if (!state.all)
             while (at < length && parse_is_blank(bytes[at])) ++at;
-        if (at >= length || !has(bytes[at])) return matches;
+        if (at >= length || !bitset_has(bitset, bytes[at])) return matches;
         position = at + 1;
         ++matches;
     }
