@@ -534,7 +534,7 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
         if (!slot) return value;
         // `object/field: value` and `block/index: value`, the common cases, stored at once.
         if (first + 2 == segments->length) {
-            if (Value* cell = single_step_cell(*slot, (&head)[1])) {
+            if (Value* cell = single_step_cell(*slot, segments->cells()[first + 1])) {
                 *cell = value;
                 return value;
             }
