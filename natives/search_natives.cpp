@@ -97,31 +97,40 @@ int64_t scan_candidates(int64_t index, int64_t end, int64_t length, int64_t valu
     return found;
 }
 
-// The first string! cell in cells[index, end) whose text equals the wanted string's, or
-// NO_MATCH: the plain forward `find block "text"`, walked without the general candidate
-// loop. Cells of another length, first byte or last byte are passed over before the full
-// comparison (words that share a stem mostly differ at the end).
-int64_t find_string_cell(const Value* cells, int64_t index, int64_t end, const Value& value,
-                         bool ignore_case) {
-    ByteRange wanted = value_bytes_from_position(value);
+// The text a search for a string among cells wants, with its end bytes folded once.
+struct WantedText {
+    ByteRange bytes;
+    bool ignore_case;
+    int first;  // folded first and last bytes, -1 for the empty text
+    int last;
+};
+
+WantedText wanted_text(const Value& value, bool ignore_case) {
+    ByteRange bytes = value_bytes_from_position(value);
     auto folded = [ignore_case](uint8_t byte) { return ignore_case ? fold_case(byte) : byte; };
-    int wanted_first = wanted.length > 0 ? folded(wanted.data[0]) : -1;
-    int wanted_last = wanted.length > 0 ? folded(wanted.data[wanted.length - 1]) : -1;
-    for (const Value *cell = cells + index, *stop = cells + end; cell < stop; ++cell) {
-        if (cell->type != TypeCode::String) continue;
-        const Series* series = cell->series;
-        int32_t length = series->length, start = cell->position;
-        // One unsigned test covers the usual position inside 0..length.
-        if (static_cast<uint32_t>(start) > static_cast<uint32_t>(length))
-            start = start < 0 ? 0 : length;
-        if (length - start != wanted.length) continue;
-        const uint8_t* text = series->bytes() + start;
-        if (wanted.length > 0 && (folded(text[0]) != wanted_first ||
-                                  folded(text[wanted.length - 1]) != wanted_last))
-            continue;
-        if (bytes_equal(text, wanted.data, wanted.length, !ignore_case)) return cell - cells;
-    }
-    return NO_MATCH;
+    int first = bytes.length > 0 ? folded(bytes.data[0]) : -1;
+    int last = bytes.length > 0 ? folded(bytes.data[bytes.length - 1]) : -1;
+    return {bytes, ignore_case, first, last};
+}
+
+// True when `cell` is a string! whose text equals the wanted text (a string equals no other
+// datatype). Cells of another length, first byte or last byte are passed over before the
+// full comparison: words that share a stem mostly differ at the end.
+[[gnu::always_inline]] inline bool string_cell_equals(const Value& cell,
+                                                     const WantedText& wanted) {
+    if (cell.type != TypeCode::String) return false;
+    const Series* series = cell.series;
+    int32_t length = series->length, start = cell.position;
+    // One unsigned test covers the usual position inside 0..length.
+    if (static_cast<uint32_t>(start) > static_cast<uint32_t>(length))
+        start = start < 0 ? 0 : length;
+    if (length - start != wanted.bytes.length) return false;
+    const uint8_t* text = series->bytes() + start;
+    auto folded = [&wanted](uint8_t byte) { return wanted.ignore_case ? fold_case(byte) : byte; };
+    if (wanted.bytes.length > 0 && (folded(text[0]) != wanted.first ||
+                                    folded(text[wanted.bytes.length - 1]) != wanted.last))
+        return false;
+    return bytes_equal(text, wanted.bytes.data, wanted.bytes.length, !wanted.ignore_case);
 }
 
 int64_t find_in_block(const Value& series, const Value& value, int64_t index, int64_t end,
@@ -134,33 +143,16 @@ int64_t find_in_block(const Value& series, const Value& value, int64_t index, in
     }
     const Value* cells = series.series->cells();
     if (value.type == TypeCode::String) {
-        // A string searched for among cells can only equal a string! (no other datatype
-        // mixes with it), so other cells are passed over without the general comparison.
-        // Strings of another length, first byte or last byte are passed over too (words
-        // that share a stem mostly differ at the end).
-        bool ignore_case = !options.case_sensitive;
+        WantedText wanted = wanted_text(value, !options.case_sensitive);
         if (!options.reverse && !options.match_only && !options.last) {
+            // The plain forward search, the common one: a tight walk over the cells.
             matched = 1;
-            return find_string_cell(cells, index, end, value, ignore_case);
+            for (const Value *cell = cells + index, *stop = cells + end; cell < stop; ++cell)
+                if (string_cell_equals(*cell, wanted)) return cell - cells;
+            return NO_MATCH;
         }
-        int64_t wanted_length = series_value_remaining(value);
-        const uint8_t* wanted = value.series->bytes() + series_value_index(value);
-        auto folded = [ignore_case](uint8_t byte) { return ignore_case ? fold_case(byte) : byte; };
-        int wanted_first = wanted_length > 0 ? folded(wanted[0]) : -1;
-        int wanted_last = wanted_length > 0 ? folded(wanted[wanted_length - 1]) : -1;
         auto text_match = [&](int64_t p, int64_t limit) -> int64_t {
-            if (p + 1 > limit || cells[p].type != TypeCode::String) return NO_MATCH;
-            const Value& cell = cells[p];
-            int64_t length = cell.series->length;
-            int64_t start = cell.position < 0 ? 0 : cell.position > length ? length : cell.position;
-            if (length - start != wanted_length) return NO_MATCH;
-            if (wanted_length > 0) {
-                const uint8_t* bytes = cell.series->bytes();
-                if (folded(bytes[start]) != wanted_first ||
-                    folded(bytes[length - 1]) != wanted_last)
-                    return NO_MATCH;
-            }
-            return text_values_equal(cell, value, ignore_case) ? 1 : NO_MATCH;
+            return p + 1 <= limit && string_cell_equals(cells[p], wanted) ? 1 : NO_MATCH;
         };
         return scan_candidates(index, end, series.series->length, 1, options, text_match,
                                matched);
