@@ -337,7 +337,7 @@ Value call_function(Callable* record, Value* args, int count) {
     int slots = record->slot_count;
     FrameActivation activation(record->frame, slots);
     Value* cells = activation.slots();
-    int passed = std::clamp(count, 0, slots);
+    int passed = std::max(0, std::min(count, slots));
     std::memcpy(static_cast<void*>(cells), args, sizeof(Value) * static_cast<size_t>(passed));
     for (int i = passed; i < slots; ++i) cells[i] = make_none();
     activation.enter();
@@ -394,17 +394,21 @@ inline bool next_is_refinement(const Value& block, int32_t position) {
 }
 
 // Fills a call's slots from the block: the arguments, then the refinements, whose scan runs
-// only when a path hands some over or one follows the arguments.
-[[gnu::always_inline]] inline void collect_slots(Callable* record, Value* slots, int slot_count,
-                                                 const Value& block, int32_t& position,
-                                                 Symbol* const* refinements,
-                                                 int refinement_count) {
-    for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
+// only when a path hands some over or one follows the arguments. Returns how many slots
+// the call passes: only the arguments when no refinement is used, since handlers and
+// functions read every slot past the count as none (as after `apply` with few values).
+[[gnu::always_inline]] inline int collect_slots(Callable* record, Value* slots, int slot_count,
+                                                const Value& block, int32_t& position,
+                                                Symbol* const* refinements,
+                                                int refinement_count) {
     collect_arguments(record, slots, block, position);
-    if (record->refinement_count != 0 &&
-        (refinement_count != 0 || next_is_refinement(block, position)))
-        collect_refinements(record, slots, slot_count, block, position, refinements,
-                            refinement_count);
+    if (record->refinement_count == 0 ||
+        (refinement_count == 0 && !next_is_refinement(block, position)))
+        return std::min<int>(record->arg_count, slot_count);
+    for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
+    collect_refinements(record, slots, slot_count, block, position, refinements,
+                        refinement_count);
+    return slot_count;
 }
 
 // The table rows of `do` and `make`. The table is constant data, so these are known before
@@ -430,9 +434,9 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
     }
     int slot_count = std::min<int>(record->slot_count, MAX_SLOTS);
     CellScope slots(slot_count);
-    collect_slots(record, slots.data(), slot_count, block, position, refinements,
-                  refinement_count);
-    return call_callable(record, slots.data(), slot_count);
+    int passed = collect_slots(record, slots.data(), slot_count, block, position, refinements,
+                               refinement_count);
+    return call_callable(record, slots.data(), passed);
 }
 
 // The body of both entry points, inlined into each so that the plain call (every word that
@@ -462,10 +466,9 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
         }
         case CallKind::RefinedNative: {
             Value slots[INLINE_NATIVE_SLOTS];
-            int slot_count = record->slot_count;
-            collect_slots(record, slots, slot_count, block, position, refinements,
-                          refinement_count);
-            return run_native(record, record->handler, slots, slot_count);
+            int passed = collect_slots(record, slots, record->slot_count, block, position,
+                                       refinements, refinement_count);
+            return run_native(record, record->handler, slots, passed);
         }
         case CallKind::Function: {
             // The arguments are evaluated straight into the call's frame cells.

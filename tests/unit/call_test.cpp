@@ -209,7 +209,8 @@ TEST_F(CallTest, Apply) {
     define("a", make_integer(1));
     const Case cases[] = {
         {"apply :add [1 2]", "3"},
-        {"apply :slots [a b]", "[a b]"},           // elements are not evaluated
+        // Elements are not evaluated; the slots not given read as none.
+        {"apply :slots [a b]", "[a b none none none none none none]"},
         {"apply func [x y] [reduce [x y]] [1]", "[1 none]"},
         {"apply 5 [1]", "none"},
     };

@@ -234,8 +234,13 @@ void test_make(Value& r, Value* a, int n) {
     r = make_block();
     for (int i = 0; i < n; ++i) series_append_cell(r.series, a[i]);
 }
-// Answers its slots, for checking argument collection of natives.
-void test_slots(Value& r, Value* a, int n) { test_make(r, a, n); }
+// Answers every slot of its layout as the handler reads it (a slot past the count passed
+// reads as none), for checking argument collection of natives.
+void test_slots(Value& r, Value* a, int n) {
+    r = make_block();
+    for (int i = 0; i < current_native->slot_count; ++i)
+        series_append_cell(r.series, arg_at(a, n, i));
+}
 void test_not_implemented(Value&, Value*, int) {
     raise_error("native-not-implemented", current_native && current_native->name ? current_native->name->text : "?");
 }
