@@ -34,6 +34,7 @@
 // the collector (see core/memory.h); a cell is a valid root wherever it is stored.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -183,9 +184,12 @@ inline bool is_callable_kind(TypeCode t) {
 // Each returns a fresh cell with every unused byte zero.
 
 inline Value make_none() {
-    Value v;
-    std::memset(&v, 0, sizeof v);
-    return v;
+    // Built from zero words rather than by a memset: the compiler turns a memset of a cell
+    // into a string-store instruction in some places, slower than two vector stores.
+    struct CellWords {
+        uint64_t words[4];
+    };
+    return std::bit_cast<Value>(CellWords{});
 }
 
 inline Value make_of_type(TypeCode type) {
