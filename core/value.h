@@ -34,7 +34,6 @@
 // the collector (see core/memory.h); a cell is a valid root wherever it is stored.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -184,12 +183,9 @@ inline bool is_callable_kind(TypeCode t) {
 // Each returns a fresh cell with every unused byte zero.
 
 inline Value make_none() {
-    // Built from zero words rather than by a memset: the compiler turns a memset of a cell
-    // into a string-store instruction in some places, slower than two vector stores.
-    struct CellWords {
-        uint64_t words[4];
-    };
-    return std::bit_cast<Value>(CellWords{});
+    Value v;
+    std::memset(&v, 0, sizeof v);
+    return v;
 }
 
 inline Value make_of_type(TypeCode type) {
