@@ -81,10 +81,7 @@ Value make_word(TypeCode kind, std::string_view text) {
 }
 
 Value make_series_value(TypeCode kind, Series* series, int32_t position) {
-    Value v = make_of_type(kind);
-    v.series = series;
-    v.position = position;
-    return v;
+    return make_cell(kind, position, reinterpret_cast<uintptr_t>(series));
 }
 
 Value make_text_value(TypeCode kind, std::string_view text) {
@@ -118,13 +115,9 @@ Value make_image(int32_t width, int32_t height) {
 }
 
 Value make_object(Context* context) {
-    Value v = make_of_type(TypeCode::Object);
-    v.context = context;
-    return v;
+    return make_cell(TypeCode::Object, 0, reinterpret_cast<uintptr_t>(context));
 }
 
 Value make_native_value(Callable* record) {
-    Value v = make_of_type(TypeCode::Native);
-    v.callable = record;
-    return v;
+    return make_cell(TypeCode::Native, 0, reinterpret_cast<uintptr_t>(record));
 }

@@ -34,6 +34,7 @@
 // the collector (see core/memory.h); a cell is a valid root wherever it is stored.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -181,60 +182,58 @@ inline bool is_callable_kind(TypeCode t) {
 
 // ---- Constructors -------------------------------------------------------------------------
 // Each returns a fresh cell with every unused byte zero.
+//
+// A cell is assembled as its two 16-byte halves in vector registers and written by two
+// whole-half stores. Results are copied again at once (into a slot, up through a call),
+// and a copy reads a half back whole: from a half written by one store the processor
+// forwards the data at once, while a half put together from several stores (a zeroed cell,
+// then its type byte and payload) has to wait until they reach memory.
 
-inline Value make_none() {
+// Half of a cell: two 64-bit words.
+using CellHalf = uint64_t __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little,
+              "the header word holds the type code in its low byte");
+
+// A cell of `type` with tuple count and flags zero, no binding, `position`, and the
+// payload's two words.
+inline Value make_cell(TypeCode type, int32_t position, uint64_t payload,
+                       uint64_t payload_high = 0) {
+    uint64_t header = static_cast<uint64_t>(type) |
+                      static_cast<uint64_t>(static_cast<uint32_t>(position)) << 32;
+    CellHalf halves[2] = {{header, 0}, {payload, payload_high}};
     Value v;
-    std::memset(&v, 0, sizeof v);
+    std::memcpy(static_cast<void*>(&v), halves, sizeof v);
     return v;
 }
 
-inline Value make_of_type(TypeCode type) {
-    Value v = make_none();
-    v.type = type;
-    return v;
-}
+inline Value make_none() { return make_cell(TypeCode::None, 0, 0); }
+
+inline Value make_of_type(TypeCode type) { return make_cell(type, 0, 0); }
 
 inline Value make_unset() { return make_of_type(TypeCode::Unset); }
 
-inline Value make_logic(bool flag) {
-    Value v = make_of_type(TypeCode::Logic);
-    v.logic = flag;
-    return v;
-}
+inline Value make_logic(bool flag) { return make_cell(TypeCode::Logic, 0, flag ? 1 : 0); }
 
 inline Value make_integer(int64_t n) {
-    Value v = make_of_type(TypeCode::Integer);
-    v.integer = n;
-    return v;
+    return make_cell(TypeCode::Integer, 0, static_cast<uint64_t>(n));
 }
 
 inline Value make_decimal(double d) {
-    Value v = make_of_type(TypeCode::Decimal);
-    v.decimal = d;
-    return v;
+    return make_cell(TypeCode::Decimal, 0, std::bit_cast<uint64_t>(d));
 }
 
-inline Value make_char(uint8_t c) {
-    Value v = make_of_type(TypeCode::Char);
-    v.character = c;
-    return v;
-}
+inline Value make_char(uint8_t c) { return make_cell(TypeCode::Char, 0, c); }
 
 // Four components; a fourth component of 255 (opaque) makes a 3-component colour whose
 // fourth byte still holds 255.
 Value make_tuple(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
 
 inline Value make_pair(int64_t x, int64_t y) {
-    Value v = make_of_type(TypeCode::Pair);
-    v.pair.x = x;
-    v.pair.y = y;
-    return v;
+    return make_cell(TypeCode::Pair, 0, static_cast<uint64_t>(x), static_cast<uint64_t>(y));
 }
 
 inline Value make_money(int64_t ten_thousandths) {
-    Value v = make_of_type(TypeCode::Money);
-    v.money = ten_thousandths;
-    return v;
+    return make_cell(TypeCode::Money, 0, static_cast<uint64_t>(ten_thousandths));
 }
 
 inline Value make_time(int64_t seconds, int32_t nanoseconds) {
@@ -250,9 +249,7 @@ Value make_date(int64_t day);
 Value make_date_time(int64_t day, int64_t seconds, int32_t nanoseconds, int32_t zone_minutes);
 
 inline Value make_datatype(TypeCode code) {
-    Value v = make_of_type(TypeCode::Datatype);
-    v.datatype = code;
-    return v;
+    return make_cell(TypeCode::Datatype, 0, static_cast<uint64_t>(code));
 }
 
 // A word kind (word! to refinement!) with the interned symbol of `text`, unbound.
