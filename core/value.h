@@ -206,6 +206,27 @@ inline Value make_cell(TypeCode type, int32_t position, uint64_t payload,
     return v;
 }
 
+// `value` with its header word changed to `header` where `mask` is clear, in registers.
+inline Value with_header_bits(const Value& value, uint64_t mask, uint64_t header) {
+    CellHalf halves[2];
+    std::memcpy(halves, &value, sizeof value);
+    halves[0] = (halves[0] & CellHalf{mask, ~uint64_t{0}}) | CellHalf{header, 0};
+    Value v;
+    std::memcpy(static_cast<void*>(&v), halves, sizeof v);
+    return v;
+}
+
+// `value` at another position (a series moved along), built as make_cell builds a cell.
+inline Value with_position(const Value& value, int32_t position) {
+    return with_header_bits(value, 0xffffffffu,
+                            static_cast<uint64_t>(static_cast<uint32_t>(position)) << 32);
+}
+
+// `value` as another type with the same payload (a lit-word read as a word).
+inline Value with_type(const Value& value, TypeCode type) {
+    return with_header_bits(value, ~uint64_t{0xff}, static_cast<uint64_t>(type));
+}
+
 inline Value make_none() { return make_cell(TypeCode::None, 0, 0); }
 
 inline Value make_of_type(TypeCode type) { return make_cell(type, 0, 0); }

@@ -100,11 +100,8 @@ Value take_literal(const Value& block, int32_t& position) {
     switch (cell->type) {
         case TypeCode::Word:
         case TypeCode::SetWord:
-        case TypeCode::LitWord: {
-            Value word = *cell;
-            word.type = TypeCode::Word;
-            return word;
-        }
+        case TypeCode::LitWord:
+            return with_type(*cell, TypeCode::Word);
         case TypeCode::GetWord: {
             Value* slot = eval_lookup_word(*cell);
             return slot ? *slot : make_unset();

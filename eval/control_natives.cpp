@@ -171,11 +171,10 @@ void walk_series_word(Value& result, Value word, int64_t step, const Value body)
         if (!body_check()) break;
         slot = resolve_word(word);
         if (!slot || !is_walkable_series(*slot)) break;
-        Value advanced = *slot;
-        int64_t position = advanced.position + step;
-        advanced.position = static_cast<int32_t>(
-            position < advanced.series->length ? position : advanced.series->length);
-        *slot = advanced;
+        int64_t position = slot->position + step;
+        *slot = with_position(*slot, static_cast<int32_t>(position < slot->series->length
+                                                               ? position
+                                                               : slot->series->length));
     }
     loop_set_word(word, original);
 }

@@ -172,11 +172,8 @@ Value eval_step_special(Value* cell) {
             if (!slot) raise_error("not-defined", cell->word.symbol->text);
             return *slot;
         }
-        case TypeCode::LitWord: {
-            Value word = *cell;
-            word.type = TypeCode::Word;
-            return word;
-        }
+        case TypeCode::LitWord:
+            return with_type(*cell, TypeCode::Word);
         case TypeCode::GetPath:
             return eval_get_path(*cell);
         default:

@@ -47,8 +47,7 @@ bool resolve_head(Value& head, Value& value, bool quiet) {
             return true;
         }
         case TypeCode::LitWord:
-            value = head;
-            value.type = TypeCode::Word;
+            value = with_type(head, TypeCode::Word);
             return true;
         case TypeCode::Paren: {
             Value paren = head;  // evaluating it may move the path's storage
@@ -85,11 +84,7 @@ Value resolve_element(Value& element, bool quiet) {
         if (quiet) return make_none();
         raise_error("not-defined", element.word.symbol->text);
     }
-    if (element.type == TypeCode::LitWord) {
-        Value word = element;
-        word.type = TypeCode::Word;
-        return word;
-    }
+    if (element.type == TypeCode::LitWord) return with_type(element, TypeCode::Word);
     return element;
 }
 

@@ -22,10 +22,8 @@ int64_t series_value_index(const Value& value) {
 }
 
 Value series_value_at(const Value& value, int64_t index) {
-    Value moved = value;
-    moved.position =
-        static_cast<int32_t>(std::clamp<int64_t>(index, 0, series_value_length(value)));
-    return moved;
+    return with_position(
+        value, static_cast<int32_t>(std::clamp<int64_t>(index, 0, series_value_length(value))));
 }
 
 int64_t part_range_count(const Value& target, const Value& range, int64_t fallback) {
