@@ -111,7 +111,8 @@ Value take_literal(const Value& block, int32_t& position) {
     }
 }
 
-inline Value take_argument(ArgKind kind, const Value& block, int32_t& position) {
+[[gnu::always_inline]] inline Value take_argument(ArgKind kind, const Value& block,
+                                                int32_t& position) {
     if (kind == ArgKind::Evaluated) return eval_argument(block, position);
     if (kind == ArgKind::Literal) return take_literal(block, position);
     Series* series = block.series;

@@ -229,6 +229,12 @@ Value eval_operators(const Value& block, int32_t& position, const Value& left, C
     return value;
 }
 
+Value eval_operators_after(const Value& block, int32_t& position, const Value& value) {
+    Value result = value;
+    walk_operators(block, position, result);
+    return result;
+}
+
 Value eval_block(const Value& block, int32_t start, Context* context) {
     Value result;
     // Callers pass blocks; anything else (a native handed a string as code) stands for

@@ -104,32 +104,11 @@ inline bool evaluates_to_other(TypeCode type) {
 // word at `position`, and any operators after it.
 Value eval_operators(const Value& block, int32_t& position, const Value& left, Callable* op);
 
+// The look-ahead after `value`, which ends before `position`: any operators that follow.
+Value eval_operators_after(const Value& block, int32_t& position, const Value& value);
+
 // eval_next for an argument that is a paren: its block, then any operators that follow.
 Value eval_paren_argument(const Value& block, int32_t& position);
-
-// eval_next for a function's argument: a value that stands for itself and a word whose
-// value is not a function are taken without the general step, and the look-ahead runs
-// only when a word follows; the result is the same.
-inline Value eval_argument(const Value& block, int32_t& position) {
-    Series* series = block.series;
-    int32_t index = position;
-    if (index >= series->length) return eval_next(block, position);
-    Value* cell = series->cells() + index;
-    const Value* value = cell;
-    if (evaluates_to_other(cell->type)) {
-        if (cell->type == TypeCode::Paren) return eval_paren_argument(block, position);
-        if (cell->type != TypeCode::Word) return eval_next(block, position);
-        value = eval_lookup_word(*cell);
-        if (!value || is_callable_kind(value->type)) return eval_next(block, position);
-    }
-    current_block.series = series;
-    current_block.index = index;
-    position = index + 1;
-    if (index + 1 < series->length && cell[1].type == TypeCode::Word)
-        if (Callable* op = eval_operator_named(cell[1]))
-            return eval_operators(block, position, *value, op);
-    return *value;
-}
 
 // ---- Paths (eval/path.cpp) ----------------------------------------------------------------
 

@@ -162,3 +162,38 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
     else
         result = body;
 }
+
+// eval_next for a function's argument: a value that stands for itself and a word whose
+// value is not a function are taken without the general step, and the look-ahead runs
+// only when a word follows; one integer operator whose right operand stands for itself
+// and ends the expression (`n - 1`) is worked out in place. The result is the same.
+[[gnu::always_inline]] inline Value eval_argument(const Value& block, int32_t& position) {
+    Series* series = block.series;
+    int32_t index = position;
+    if (index >= series->length) return eval_next(block, position);
+    Value* cell = series->cells() + index;
+    const Value* value = cell;
+    if (evaluates_to_other(cell->type)) {
+        if (cell->type == TypeCode::Paren) return eval_paren_argument(block, position);
+        if (cell->type != TypeCode::Word) return eval_next(block, position);
+        value = eval_lookup_word(*cell);
+        if (!value || is_callable_kind(value->type)) return eval_next(block, position);
+    }
+    current_block.series = series;
+    current_block.index = index;
+    position = index + 1;
+    if (index + 1 < series->length && cell[1].type == TypeCode::Word) {
+        if (Callable* op = eval_operator_named(cell[1])) {
+            Value result;
+            if (index + 2 < series->length && !evaluates_to_other(cell[2].type) &&
+                walk_integer_operator(op, *value, cell[2], result)) {
+                position = index + 3;
+                if (position < series->length && cell[3].type == TypeCode::Word)
+                    return eval_operators_after(block, position, result);
+                return result;
+            }
+            return eval_operators(block, position, *value, op);
+        }
+    }
+    return *value;
+}

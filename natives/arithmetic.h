@@ -20,7 +20,8 @@ const char* arithmetic_op_name(ArithmeticOp op);
 Value arithmetic_op_slow(ArithmeticOp op, const Value& left, const Value& right);
 
 // Applies `op` to two values. Errors never return.
-inline Value arithmetic_op(ArithmeticOp op, const Value& left, const Value& right) {
+[[gnu::always_inline]] inline Value arithmetic_op(ArithmeticOp op, const Value& left,
+                                                 const Value& right) {
     if (left.type == TypeCode::Integer && right.type == TypeCode::Integer) {
         // Unsigned arithmetic is the defined way to get two's-complement wrapping.
         uint64_t a = static_cast<uint64_t>(left.integer);
