@@ -70,10 +70,8 @@ Value make_date_time(int64_t day, int64_t seconds, int32_t nanoseconds, int32_t 
 }
 
 Value make_word(TypeCode kind, Symbol* symbol) {
-    Value v = make_of_type(kind);
-    v.word.symbol = symbol;
-    v.word.slot = -1;
-    return v;
+    // The slot, -1 (no entry found yet), is the low half of the payload's second word.
+    return make_cell(kind, 0, reinterpret_cast<uintptr_t>(symbol), uint32_t{0xffffffffu});
 }
 
 Value make_word(TypeCode kind, std::string_view text) {

@@ -193,6 +193,10 @@ inline bool is_callable_kind(TypeCode t) {
 using CellHalf = uint64_t __attribute__((vector_size(16)));
 static_assert(std::endian::native == std::endian::little,
               "the header word holds the type code in its low byte");
+static_assert(offsetof(Value, position) == 4 && offsetof(Value, binding) == 8 &&
+                  offsetof(Value, integer) == 16 && offsetof(WordPayload, slot) == 8 &&
+                  offsetof(TimePayload, nanoseconds) == 8,
+              "make_cell's words: header, binding, payload, payload's second word");
 
 // A cell of `type` with tuple count and flags zero, no binding, `position`, and the
 // payload's two words.
@@ -258,10 +262,9 @@ inline Value make_money(int64_t ten_thousandths) {
 }
 
 inline Value make_time(int64_t seconds, int32_t nanoseconds) {
-    Value v = make_of_type(TypeCode::Time);
-    v.time.seconds = seconds;
-    v.time.nanoseconds = nanoseconds;
-    return v;
+    // The nanoseconds are the low half of the payload's second word, the zone (0) the high.
+    return make_cell(TypeCode::Time, 0, static_cast<uint64_t>(seconds),
+                     static_cast<uint32_t>(nanoseconds));
 }
 
 // A date without a time of day.
