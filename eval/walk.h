@@ -165,8 +165,9 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
 
 // eval_next for a function's argument: a value that stands for itself and a word whose
 // value is not a function are taken without the general step, and the look-ahead runs
-// only when a word follows; one integer operator whose right operand stands for itself
-// and ends the expression (`n - 1`) is worked out in place. The result is the same.
+// only when a word follows; an integer operator whose right operand stands for itself
+// (`n - 1`) is worked out in place, and the look-ahead goes on after it only when a word
+// follows. The result is the same.
 [[gnu::always_inline]] inline Value eval_argument(const Value& block, int32_t& position) {
     Series* series = block.series;
     int32_t index = position;
