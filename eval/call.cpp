@@ -402,7 +402,7 @@ inline bool next_is_refinement(const Value& block, int32_t position) {
     collect_arguments(record, slots, block, position);
     if (record->refinement_count == 0 ||
         (refinement_count == 0 && !next_is_refinement(block, position)))
-        return std::min<int>(record->arg_count, slot_count);
+        return record->arg_count;
     for (int i = record->arg_count; i < slot_count; ++i) slots[i] = make_none();
     collect_refinements(record, slots, slot_count, block, position, refinements,
                         refinement_count);
