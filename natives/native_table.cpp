@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "codecs/codec_natives.h"
 #include "eval/control_natives.h"
 #include "eval/error.h"
 #include "eval/error_natives.h"
@@ -326,8 +327,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to", "type spec", native_to},
     {"construct", "spec", native_construct},
     {"with", "prototype spec", native_with},
-    {"compress", "value", native_not_implemented},
-    {"decompress", "value", native_not_implemented},
+    {"compress", "value", native_compress},
+    {"decompress", "value", native_decompress},
     {"path", "value", native_stub_return_first},
     {"alias", "word value", native_stub_return_first},
     {"secure", "value /none /allow /ask /throw", native_stub_return_first},
