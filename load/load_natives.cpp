@@ -1,9 +1,9 @@
 // load, save and script?: scanning sources into values and writing values back as text.
 //
 // Sources dispatch on their datatype. Decoders for pictures and sounds and the network
-// fetcher are separate subsystems; where one is not present a source it would have
-// claimed answers none (URLs, sound files) or falls through to the text path (bytes),
-// never an invented value.
+// fetcher are separate subsystems; where a decoder is not present a source it would have
+// claimed answers none (sound files) or falls through to the text path (bytes), never an
+// invented value. A URL's body is loaded as a binary! source is.
 #include "load/load_natives.h"
 
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include "io/local_path.h"
 #include "load/mold.h"
 #include "load/scanner.h"
+#include "net/http_client.h"
 #include "natives/args.h"
 
 namespace {
@@ -48,6 +49,15 @@ Value load_binary(const Value& source) {
     std::memcpy(text, source.series->bytes(), length);
     text[length] = '\0';
     return load_single_value(load_text(text));
+}
+
+// load of a url!: the body the HTTP client fetches, loaded as a binary! source is; none
+// when nothing was fetched.
+Value load_url(const Value& source) {
+    ByteRange url = value_bytes_from_position(source);
+    Value body = http_get({reinterpret_cast<const char*>(url.data), static_cast<size_t>(url.length)},
+                          TypeCode::Binary);
+    return body.type == TypeCode::Binary ? load_binary(body) : make_none();
 }
 
 // True when the file at `path` is a RIFF/WAVE sound of a size the sound reader accepts.
@@ -155,8 +165,7 @@ void native_load(Value& result, Value* args, int count) {
             result = load_binary(source);
             return;
         case TypeCode::Url:
-            // Fetching belongs to the network layer, absent here: no text, so none.
-            result = make_none();
+            result = load_url(source);
             return;
         case TypeCode::File:
             load_file_source(result, source);
