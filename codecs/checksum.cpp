@@ -84,7 +84,8 @@ void native_checksum(Value& result, Value* args, int count) {
         result = make_integer(internet_checksum(bytes, length));
     } else if (hash) {
         int64_t size = args[HASH_SIZE].integer;
-        result = make_integer(size > 1 ? table_hash(bytes, length) % static_cast<uint64_t>(size) : 0);
+        uint32_t hashed = table_hash(bytes, length);
+        result = make_integer(size > 1 ? hashed % static_cast<uint64_t>(size) : 0);
     } else {
         result = make_integer(crc24(bytes, length));
     }

@@ -21,8 +21,8 @@ int64_t little_endian_signed_32(const uint8_t* p) {
 }
 
 bool gif_size(const uint8_t* bytes, size_t length, int64_t& width, int64_t& height) {
-    if (length <= 10 || (std::memcmp(bytes, "GIF87a", 6) != 0 && std::memcmp(bytes, "GIF89a", 6) != 0))
-        return false;
+    if (length <= 10) return false;
+    if (std::memcmp(bytes, "GIF87a", 6) != 0 && std::memcmp(bytes, "GIF89a", 6) != 0) return false;
     width = little_endian_16(bytes + 6);
     height = little_endian_16(bytes + 8);
     return true;

@@ -45,7 +45,8 @@ bool png_chunks_within(const uint8_t* bytes, size_t length, size_t limit) {
 }  // namespace
 
 bool png_signature(const uint8_t* bytes, size_t length) {
-    return length >= sizeof PNG_SIGNATURE && std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0;
+    return length >= sizeof PNG_SIGNATURE &&
+           std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0;
 }
 
 DecodeStatus png_decode(const uint8_t* bytes, size_t length, Value& image) {
@@ -65,8 +66,10 @@ DecodeStatus png_decode(const uint8_t* bytes, size_t length, Value& image) {
     size_t size = 0;
     if (spng_decoded_image_size(png, SPNG_FMT_RGBA8, &size) != 0) return DecodeStatus::Undecodable;
 
-    Value decoded = make_image(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
-    int status = spng_decode_image(png, decoded.image->pixels, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    Value decoded =
+        make_image(static_cast<int32_t>(header.width), static_cast<int32_t>(header.height));
+    int status =
+        spng_decode_image(png, decoded.image->pixels, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     if (status != 0) return DecodeStatus::Undecodable;
     rgba_to_image_pixels(decoded.image->pixels, decoded.image->pixels,
                          size_t{header.width} * header.height);

@@ -80,7 +80,8 @@ bool load_picture_file(Value& result, const Value& source) {
     Value bytes;
     native_read(bytes, read_args, 2);
     if (bytes.type != TypeCode::Binary) return false;
-    Value image = image_from_bytes(bytes.series->bytes(), static_cast<size_t>(bytes.series->length));
+    Value image =
+        image_from_bytes(bytes.series->bytes(), static_cast<size_t>(bytes.series->length));
     if (image.type != TypeCode::Image) return false;
     result = image;
     return true;

@@ -104,7 +104,8 @@ def main():
     for n in LENGTHS:
         d = data[:n]
         got = next(lines, "").split()
-        expected = [str(crc24_bitwise(d)), str(internet_checksum(d)), str(table_hash(d) % HASH_SIZE),
+        expected = [str(crc24_bitwise(d)), str(internet_checksum(d)),
+                    str(table_hash(d) % HASH_SIZE),
                     hexed(hashlib.sha1(d).digest()), hexed(hashlib.md5(d).digest())]
         check.expect_equal(f"length {n}: crc24 tcp hash sha1 md5", expected, got)
         for key_length, key in zip(KEY_LENGTHS, keys):

@@ -52,8 +52,8 @@ def main():
     check = Check()
     for name, data, is_image in hostile_files():
         check.write(name, data)
-        script = check.write(name + ".dx", (f"i: attempt [load %{name}]\n"
-                                            "print either image? i [i/size] ['no-image]\n").encode())
+        text = f"i: attempt [load %{name}]\nprint either image? i [i/size] ['no-image]\n"
+        script = check.write(name + ".dx", text.encode())
         process = subprocess.Popen([check.daxel, script], stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, cwd=check.folder)
         _, _, usage = os.wait4(process.pid, 0)

@@ -34,7 +34,8 @@ def saved(im, fmt, **options):
 def top_down(bmp):
     """The same BMP stored top-down: negative height, rows in the other order."""
     offset, = struct.unpack_from("<I", bmp, 10)
-    width, height, bits = struct.unpack_from("<iiH", bmp, 18)[0], struct.unpack_from("<i", bmp, 22)[0], struct.unpack_from("<H", bmp, 28)[0]
+    width, height = struct.unpack_from("<ii", bmp, 18)
+    bits, = struct.unpack_from("<H", bmp, 28)
     stride = ((width * bits + 31) // 32) * 4
     rows = [bmp[offset + r * stride: offset + (r + 1) * stride] for r in range(height)]
     return bmp[:22] + struct.pack("<i", -height) + bmp[26:offset] + b"".join(reversed(rows))
@@ -98,7 +99,8 @@ def main():
     script = ["daxel []"]
     for name, data, _ in cases:
         check.write(name, data)
-        script.append(f"i: load %{name} out: copy [] repeat n length? i [append out pick i n] print [i/size out]")
+        script.append(f"i: load %{name} out: copy []\n"
+                      "repeat n length? i [append out pick i n] print [i/size out]")
     lines = check.run_script("\n".join(script) + "\n")
     for (name, data, tolerance), line in zip(cases, lines):
         size, pixels = expected_pixels(data, name)

@@ -43,7 +43,8 @@ def main():
         if pngcheck.returncode:
             print(pngcheck.stdout)
         im = Image.open(check.path(name))
-        check.expect_equal(f"{name} PIL size and mode", ((width, height), "RGBA"), (im.size, im.mode))
+        check.expect_equal(f"{name} PIL size and mode", ((width, height), "RGBA"),
+                           (im.size, im.mode))
         expected = [(r, g, b, 255 - t) for r, g, b, t in (pixel(n) for n in range(width * height))]
         check.expect_equal(f"{name} PIL pixels", expected, list(im.getdata()))
         reference = check.path(f"reference-{width}x{height}.png")
