@@ -1,9 +1,8 @@
 // load, save and script?: scanning sources into values and writing values back as text.
 //
-// Sources dispatch on their datatype. Decoders for pictures and sounds and the network
-// fetcher are separate subsystems; where a decoder is not present a source it would have
-// claimed answers none (sound files) or falls through to the text path (bytes), never an
-// invented value. A URL's body is loaded as a binary! source is.
+// Sources dispatch on their datatype. Bytes and files are offered to the picture decoder
+// first. The sound reader is a separate subsystem; where it is not present a sound file
+// answers none, never an invented value. A URL's body is loaded as a binary! source is.
 #include "load/load_natives.h"
 
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "codecs/image_load.h"
 #include "codecs/png_write.h"
 #include "core/memory.h"
 #include "core/series.h"
@@ -82,6 +82,20 @@ bool is_sound_file(const char* path) {
     raise_error("cannot-open", copy);
 }
 
+// True, with `result` set, when the file `source` names holds a picture.
+bool load_picture_file(Value& result, const Value& source) {
+    // read/binary: slots source and the /binary flag.
+    Value read_args[2] = {source, make_logic(true)};
+    Value bytes;
+    native_read(bytes, read_args, 2);
+    if (bytes.type != TypeCode::Binary) return false;
+    Value image =
+        image_from_bytes(bytes.series->bytes(), static_cast<size_t>(bytes.series->length));
+    if (image.type != TypeCode::Image) return false;
+    result = image;
+    return true;
+}
+
 // Loads the file at the local `path`; a failure names the file as the script wrote it.
 Value load_file_at(const char* path, const Value& name) {
     std::FILE* probe = std::fopen(path, "rb");
@@ -103,6 +117,7 @@ void load_file_source(Value& result, const Value& source) {
         native_read(result, read_args, 1);
         return;
     }
+    if (load_picture_file(result, source)) return;
     if (is_sound_file(path)) {
         // No sound reader is built into this program: nothing to give.
         result = make_none();
@@ -161,9 +176,13 @@ void native_load(Value& result, Value* args, int count) {
             result = load_single_value(load_text(reinterpret_cast<const char*>(text.data)));
             return;
         }
-        case TypeCode::Binary:
-            result = load_binary(source);
+        case TypeCode::Binary: {
+            // Pictures first, from the head of the binary like the text below.
+            Value image = image_from_bytes(source.series->bytes(),
+                                           static_cast<size_t>(source.series->length));
+            result = image.type == TypeCode::Image ? image : load_binary(source);
             return;
+        }
         case TypeCode::Url:
             result = load_url(source);
             return;

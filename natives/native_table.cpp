@@ -309,7 +309,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"get-env", "name", native_get_env},
     {"set-env", "name value", native_set_env},
     {"list-env", "", native_list_env},
-    {"checksum", "value /method word /tcp", native_not_implemented},
+    {"checksum", "value /method word /tcp", native_checksum},
     {"break", "", native_break},
     {"return", "value", native_return},
     {"exit", "", native_exit},
