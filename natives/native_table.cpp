@@ -12,6 +12,7 @@
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
 #include "io/file_natives.h"
+#include "io/launch.h"
 #include "load/load_natives.h"
 #include "natives/compare_natives.h"
 #include "natives/convert.h"
@@ -342,8 +343,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"query", "target /mode", native_stub_return_none},
     {"access-os", "value", native_stub_return_none},
     {"browse", "value", native_stub_return_none},
-    {"launch", "value /reboot /uninstall /link url /quit /secure-cmd /as-is /install", native_not_implemented},
-    {"run", "file /as suffix", native_not_implemented},
+    {"launch", "value /reboot /uninstall /link url /quit /secure-cmd /as-is /install", native_launch},
+    {"run", "file /as suffix", native_run},
     {"set-browser-path", "path", native_stub_return_none},
     {"do-browser", "value", native_stub_return_none},
     {"get-modes", "port modes", native_stub_return_none},
