@@ -16,7 +16,10 @@
 
 #include "core/memory.h"
 #include "core/series.h"
+#include "core/symbol.h"
+#include "eval/callable.h"
 #include "eval/error.h"
+#include "ffi/library.h"
 #include "io/file_natives.h"
 #include "io/local_path.h"
 #include "load/mold.h"
@@ -124,6 +127,21 @@ Series* saved_text(const Value& value) {
     return out;
 }
 
+// True when /library is set. Its flag slot is found by name in the running native's spec:
+// the table's spec and the boot declaration place it differently.
+bool library_requested(const Value* args, int count) {
+    static Symbol* const library = intern_symbol("library");
+    const Callable* record = current_native;
+    if (!record || record->handler != native_load) return false;
+    int slot = record->arg_count;
+    for (int r = 0; r < record->refinement_count; ++r) {
+        if (same_word(record->refinement_names[r], library))
+            return refinement_set(args, count, slot);
+        slot += 1 + record->refinement_arg_counts[r];
+    }
+    return false;
+}
+
 }  // namespace
 
 Value load_named_file(const Value& name) {
@@ -139,6 +157,11 @@ Value load_single_value(const Value& block) {
 
 void native_load(Value& result, Value* args, int count) {
     const Value& source = arg_at(args, count, LOAD_SOURCE);
+    if ((source.type == TypeCode::String || source.type == TypeCode::File) &&
+        library_requested(args, count)) {
+        result = library_load(source);
+        return;
+    }
     switch (source.type) {
         case TypeCode::String: {
             // From the position clamped into the text: a string left past its tail by a

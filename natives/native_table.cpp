@@ -11,6 +11,7 @@
 #include "eval/error.h"
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
+#include "ffi/library.h"
 #include "io/file_natives.h"
 #include "io/launch.h"
 #include "load/load_natives.h"
@@ -333,7 +334,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"secure", "value /none /allow /ask /throw", native_stub_return_first},
     {"protect", "value", native_stub_return_first},
     {"unprotect", "value", native_stub_return_first},
-    {"free", "value", native_not_implemented},
+    {"free", "value", native_free},
     {"trace", "mode /function /all /value", native_stub_return_none},
     {"open", "spec /new /read /write /seek /binary", native_not_implemented},
     {"close", "port", native_not_implemented},
