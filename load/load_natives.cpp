@@ -22,6 +22,7 @@
 #include "ffi/library.h"
 #include "io/file_natives.h"
 #include "io/local_path.h"
+#include "io/wav.h"
 #include "load/mold.h"
 #include "load/scanner.h"
 #include "natives/args.h"
@@ -42,9 +43,12 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Scans a binary's bytes from its head as text; a NUL byte ends the text.
+// A sound object from WAV bytes; otherwise the binary's bytes from its head scanned as
+// text, where a NUL byte ends the text.
 Value load_binary(const Value& source) {
     size_t length = source.series->length < 0 ? 0 : static_cast<size_t>(source.series->length);
+    Value sound = parse_wav(source.series->bytes(), length);
+    if (sound.type == TypeCode::Object) return sound;
     // Raw series keep no terminator, so the scanner gets its own NUL-ended copy.
     auto text = static_cast<char*>(memory_alloc_bytes(length + 1));
     std::memcpy(text, source.series->bytes(), length);
@@ -62,6 +66,17 @@ bool is_sound_file(const char* path) {
     unsigned char head[12];
     if (std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+// The sound object of a WAV file is_sound_file accepted, or none.
+Value load_sound_file(const char* path) {
+    FileHandle file(std::fopen(path, "rb"));
+    struct stat status;
+    if (!file || fstat(fileno(file.get()), &status) != 0) return make_none();
+    size_t size = static_cast<size_t>(status.st_size);
+    auto bytes = static_cast<uint8_t*>(memory_alloc_bytes(size > 0 ? size : 1));
+    size_t got = std::fread(bytes, 1, size, file.get());
+    return parse_wav(bytes, got);
 }
 
 // Loads the file at the local `path`; a failure names the file as the script wrote it.
@@ -93,8 +108,7 @@ void load_file_source(Value& result, const Value& source) {
         return;
     }
     if (is_sound_file(path)) {
-        // No sound reader is built into this program: nothing to give.
-        result = make_none();
+        result = load_sound_file(path);
         return;
     }
     result = load_single_value(load_file_at(path, source));
