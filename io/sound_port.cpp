@@ -1,7 +1,5 @@
-// The sound port's insert, close and wait over the platform sound player.
+// The sound port's insert and close over the platform sound player.
 #include "io/sound_port.h"
-
-#include <time.h>
 
 #include "core/context.h"
 #include "core/series.h"
@@ -10,31 +8,18 @@
 
 namespace {
 
-bool field_is_true(const Value& object, const char* name) {
-    const Value* field = context_find(object.context, name);
-    return field && field->type == TypeCode::Logic && field->logic;
-}
-
-// The play time in milliseconds of the sound's bytes; 0 unless its byte rate is positive.
+// The play time in milliseconds of the sound's bytes; 0 unless its byte rate is positive
+// (a rate too large to count also gives 0).
 int64_t play_milliseconds(const SoundFields& sound) {
-    __int128 bytes_per_second = static_cast<__int128>(sound.channels) * sound.rate * (sound.bits / 8);
-    if (bytes_per_second <= 0) return 0;
+    int64_t bytes_per_second;
+    if (__builtin_mul_overflow(sound.channels, sound.rate, &bytes_per_second) ||
+        __builtin_mul_overflow(bytes_per_second, sound.bits / 8, &bytes_per_second) ||
+        bytes_per_second <= 0)
+        return 0;
     return static_cast<int64_t>(static_cast<__int128>(sound.length) * 1000 / bytes_per_second);
 }
 
-void sleep_milliseconds(int64_t milliseconds) {
-    timespec remaining{static_cast<time_t>(milliseconds / 1000),
-                       static_cast<long>(milliseconds % 1000) * 1000000};
-    while (nanosleep(&remaining, &remaining) != 0) {
-    }
-}
-
 }  // namespace
-
-bool is_sound_port(const Value& value) {
-    return value.type == TypeCode::Object && field_is_true(value, "__port") &&
-           !field_is_true(value, "__smtp");
-}
 
 Value sound_port_insert(const Value& port, const Value& value) {
     Value sound = value;
@@ -55,12 +40,5 @@ Value sound_port_insert(const Value& port, const Value& value) {
 Value sound_port_close(const Value& port) {
     sound_player_stop();
     context_set(port.context, "state", make_none());
-    return make_none();
-}
-
-Value sound_port_wait(const Value& port) {
-    const Value* state = context_find(port.context, "state");
-    if (state && state->type == TypeCode::Integer && state->integer > 0)
-        sleep_milliseconds(state->integer);
     return make_none();
 }

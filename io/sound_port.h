@@ -1,11 +1,8 @@
-// What `insert`, `close` and `wait` do on a sound port (an object whose __port field is true
-// and which is no mail port). The port model's natives call these for such a port.
+// What `insert` and `close` do on a sound port (an object whose __port field is true and
+// which is no mail port); the port natives call these for such a port.
 #pragma once
 
 #include "core/value.h"
-
-// True for a sound port: an object whose `__port` is true and whose `__smtp` is not.
-bool is_sound_port(const Value& value);
 
 // insert on a sound port: WAV bytes (from the index) or a sound object. Sets the port's
 // `state` to the play time in milliseconds (0 when it cannot be worked out) and its `data`
@@ -14,5 +11,3 @@ bool is_sound_port(const Value& value);
 Value sound_port_insert(const Value& port, const Value& value);
 // close on a sound port: stops the sound and sets `state` to none; none.
 Value sound_port_close(const Value& port);
-// wait on a sound port: waits `state` milliseconds when that is a positive integer!; none.
-Value sound_port_wait(const Value& port);

@@ -7,6 +7,10 @@
 #include "io/sound_player.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -26,9 +30,33 @@ OpenDevice device;
 bool audio_tried = false;
 bool audio_ready = false;
 
+// Sends standard error to /dev/null while it lives. Audio back ends (ALSA above all) print
+// their complaints there when a machine has no sound card; sound failures are silent.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null_device >= 0) dup2(null_device, STDERR_FILENO);
+        if (null_device >= 0) close(null_device);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_;
+};
+
 bool start_audio() {
     if (!audio_tried) {
         audio_tried = true;
+        QuietStandardError quiet;
         audio_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     return audio_ready;
@@ -53,6 +81,7 @@ bool open_device_for(SDL_AudioFormat format, int rate, int channels) {
     wanted.channels = static_cast<Uint8>(channels);
     wanted.samples = 1024;
     wanted.callback = nullptr;  // fed by SDL_QueueAudio
+    QuietStandardError quiet;
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (id == 0) return false;
     device = OpenDevice{id, format, rate, channels};

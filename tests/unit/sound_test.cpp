@@ -1,6 +1,6 @@
 // The WAV reader on files sox makes (values checked against what soxi reports), and the
 // sound port's insert, close and wait on SDL's disk audio driver, whose output file holds
-// exactly the samples the device was given.
+// exactly the samples the device was given. The language-level cases are in tests/ports/.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 
 #include "core/context.h"
 #include "core/series.h"
+#include "io/ports.h"
 #include "io/sound_player.h"
 #include "io/sound_port.h"
 #include "io/wav.h"
@@ -173,6 +174,13 @@ Bytes mono8_wav(const Bytes& samples) {
     return wav;
 }
 
+// The wait native on the port: it waits the port's play time.
+void wait_on(const Value& port) {
+    Value args[1] = {port};
+    Value result;
+    native_wait(result, args, 1);
+}
+
 Value binary_of(const Bytes& bytes) { return make_binary(bytes.data(), bytes.size()); }
 
 // Samples that no stretch of silence or of a ramp with another step resembles.
@@ -213,7 +221,7 @@ TEST_F(DiskAudio, PlaysTheExactSamplesAndWaitLastsTheirLength) {
     EXPECT_EQ(field(port, "state"), 500);  // 4000 bytes at 8000 bytes a second
     EXPECT_EQ(context_find(port.context, "data")->type, TypeCode::Binary);
     start = Clock::now();
-    sound_port_wait(port);
+    wait_on(port);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_GE(waited.count(), 500);
     EXPECT_LT(waited.count(), 700);
@@ -236,7 +244,7 @@ TEST_F(DiskAudio, ANewInsertReplacesThePlayingSound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sound_port_insert(port, binary_of(mono8_wav(second)));
     EXPECT_EQ(field(port, "state"), 250);
-    sound_port_wait(port);
+    wait_on(port);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Bytes output = played();
     // The first sound up to where it was replaced, silence at most, the whole second sound.
@@ -280,9 +288,6 @@ TEST(SoundPort, WhatInsertIgnoresAndThePlayTime) {
     context_set(sound, "rate", make_string("fast"));
     sound_port_insert(port, make_object(sound));
     EXPECT_EQ(field(port, "state"), 0);
-    EXPECT_TRUE(is_sound_port(port));
-    context_append(port.context, "__smtp", make_logic(true));
-    EXPECT_FALSE(is_sound_port(port));
 }
 
 }  // namespace
