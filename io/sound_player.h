@@ -21,9 +21,8 @@ bool sound_samples_playable(const SoundSamples& samples);
 // Starts playing a copy of the samples, replacing whatever plays now; false when they are
 // not playable or no audio device could be had. Returns at once.
 bool sound_player_play(const SoundSamples& samples);
-// Stops the sound that plays, if any.
+// Stops the sound that plays, if any, and closes the audio device; the next sound opens
+// one again.
 void sound_player_stop();
 // Bytes queued and not yet played (0 when nothing plays).
 size_t sound_player_pending();
-// Stops the sound and closes the audio device; the next sound opens one again.
-void sound_player_release();

@@ -3,7 +3,8 @@
 //
 // Samples are handed over with SDL_QueueAudio, which copies them before it returns: SDL's
 // audio thread never reads the collector's memory. A device is opened for the samples'
-// own format (SDL converts for the hardware) and kept while later sounds share it.
+// own format (SDL converts for the hardware) and kept while later sounds share it, until
+// the sound is stopped.
 #include "io/sound_player.h"
 
 #include <SDL2/SDL.h>
@@ -56,6 +57,9 @@ private:
 bool start_audio() {
     if (!audio_tried) {
         audio_tried = true;
+        // The audio subsystem brings up SDL's events, which would otherwise take over SIGINT
+        // and SIGTERM: an interrupt must still end the interpreter.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QuietStandardError quiet;
         audio_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
@@ -116,16 +120,12 @@ bool sound_player_play(const SoundSamples& samples) {
     return true;
 }
 
+// Closing the device (not only pausing it) also ends SDL's audio thread, which would go on
+// writing silence to the device for as long as the process lives.
 void sound_player_stop() {
-    if (!device.id) return;
-    SDL_PauseAudioDevice(device.id, 1);
-    SDL_ClearQueuedAudio(device.id);
-}
-
-size_t sound_player_pending() { return device.id ? SDL_GetQueuedAudioSize(device.id) : 0; }
-
-void sound_player_release() {
     if (!device.id) return;
     SDL_CloseAudioDevice(device.id);
     device = OpenDevice{};
 }
+
+size_t sound_player_pending() { return device.id ? SDL_GetQueuedAudioSize(device.id) : 0; }

@@ -203,7 +203,7 @@ protected:
     // What the device wrote, once it is closed (which flushes the file), from the first
     // sound on: an open device writes silence (128 for unsigned 8-bit) until one plays.
     Bytes played() {
-        sound_player_release();
+        sound_player_stop();
         Bytes all = read_bytes(output_);
         auto first_sound = std::find_if(all.begin(), all.end(), [](uint8_t b) { return b != 128; });
         return Bytes(first_sound, all.end());
@@ -262,12 +262,15 @@ TEST_F(DiskAudio, CloseStopsTheSound) {
     sound_port_insert(port, binary_of(mono8_wav(sound)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(sound_port_close(port).type, TypeCode::None);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(sound_player_pending(), 0u);
+    size_t closed_size = read_bytes(output_).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Bytes all = read_bytes(output_);
+    EXPECT_EQ(all.size(), closed_size) << "the device went on after close";
     Bytes output = played();
     auto end = std::mismatch(output.begin(), output.end(), sound.begin(), sound.end()).first;
     EXPECT_GT(end - output.begin(), 0);
     EXPECT_LT(end - output.begin(), 8000);
-    EXPECT_GT(output.end() - end, 1000) << "no silence followed the close";
     EXPECT_TRUE(std::all_of(end, output.end(), [](uint8_t b) { return b == 128; }));
 }
 
