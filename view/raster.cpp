@@ -231,15 +231,17 @@ void raster_aliased_ellipse(RasterTarget& target, int64_t cx, int64_t cy, int64_
     raster_fill_rect(target, cx - rx, cy + r, cx + rx, cy + r, outline);
 }
 
-void raster_emboss(Image* image) {
+void raster_emboss(RasterTarget& target) {
     static constexpr int KERNEL[3][3] = {{-1, -1, 0}, {-1, 0, 1}, {0, 1, 1}};
-    int64_t width = image->width, height = image->height;
+    RasterWindow window = raster_window(target);
+    if (window.empty()) return;
+    int64_t width = target.width, height = target.height;
     std::vector<uint8_t> source(static_cast<size_t>(width * height * 3));
     for (int64_t i = 0; i < width * height; ++i)
-        std::memcpy(&source[i * 3], image->pixels + i * 4, 3);
-    for (int64_t y = 0; y < height; ++y) {
-        for (int64_t x = 0; x < width; ++x) {
-            uint8_t* out = image->pixels + (y * width + x) * 4;
+        std::memcpy(&source[i * 3], target.pixels + i * 4, 3);
+    for (int64_t y = window.y1; y <= window.y2; ++y) {
+        for (int64_t x = window.x1; x <= window.x2; ++x) {
+            uint8_t* out = pixel_at(target, x, y);
             for (int channel = 0; channel < 3; ++channel) {
                 int sum = 127;
                 for (int dy = -1; dy <= 1; ++dy) {

@@ -71,8 +71,9 @@ void raster_fill_box_scanlines(RasterTarget& target, const int64_t xs[4], const 
 void raster_aliased_ellipse(RasterTarget& target, int64_t cx, int64_t cy, int64_t rx,
                             int64_t ry, const RasterColour* fill, RasterColour outline);
 
-// The emboss filter over the whole image (alpha unchanged).
-void raster_emboss(Image* image);
+// The emboss filter: every pixel in the image and clip gets 127 plus the kernel's sum
+// over its neighbours' colours as they were before (alpha unchanged).
+void raster_emboss(RasterTarget& target);
 
 // Blends `source` stretched to width × height onto `target` at (x, y) by each source
 // pixel's opacity (nearest neighbour; a size below 1 means the source's own; the clip is

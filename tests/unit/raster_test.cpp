@@ -340,7 +340,7 @@ TEST(RasterCoverage, FullColumnShortcutMatchesThePlainSumByteForByte) {
 
 TEST(RasterEmboss, UniformImageBecomes127) {
     Canvas canvas(5, 4, 90);
-    raster_emboss(&canvas.image);
+    raster_emboss(canvas.target);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) {
             EXPECT_EQ(canvas.at(x, y)[0], 127);
@@ -350,7 +350,7 @@ TEST(RasterEmboss, UniformImageBecomes127) {
     // A bright middle pixel: lit from the left neighbour's side, dark on the right's.
     Canvas edge(3, 1);
     edge.bytes[4] = 100;
-    raster_emboss(&edge.image);
+    raster_emboss(edge.target);
     EXPECT_EQ(edge.at(0, 0)[0], 255);  // 127 + 2 × 100
     EXPECT_EQ(edge.at(1, 0)[0], 127);
     EXPECT_EQ(edge.at(2, 0)[0], 0);    // 127 − 2 × 100
