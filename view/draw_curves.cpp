@@ -2,11 +2,21 @@
 // are written as the dialect defines them, so the points are the same on every host.
 #include "view/draw_curves.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace {
 
 constexpr int SAMPLES = 24;
+constexpr int ARC_MIN_SEGMENTS = 8;
+constexpr int CIRCLE_MIN_POINTS = 32;
+constexpr int MAX_POINTS = 720;
+
+// trunc(value) held within low..high (NaN gives low).
+int held_count(double value, int low, int high) {
+    if (!(value >= low)) return low;
+    return value >= high ? high : static_cast<int>(value);
+}
 
 struct Point {
     double x, y;
@@ -77,6 +87,12 @@ void sample_catmull_rom(const PointList& points, bool closed, PointList& out) {
 }
 
 }  // namespace
+
+int arc_segment_count(double sweep) {
+    return held_count(std::fabs(sweep) / 2, ARC_MIN_SEGMENTS, MAX_POINTS);
+}
+
+int circle_point_count(double radius) { return held_count(radius * 2, CIRCLE_MIN_POINTS, MAX_POINTS); }
 
 void sample_curve(const PointList& points, bool closed, PointList& out) {
     int n = points.count();

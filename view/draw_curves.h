@@ -18,6 +18,11 @@ struct PointList {
     }
 };
 
+// Segments of an arc of `sweep` degrees: half the sweep, held within 8..720.
+int arc_segment_count(double sweep);
+// Points of a circle or ellipse whose larger radius is `radius`: twice it, within 32..720.
+int circle_point_count(double radius);
+
 // `curve` through the points (two or more): a Bézier curve for exactly three or four
 // points without `closed`, else a Catmull-Rom spline. The samples are appended to `out`.
 void sample_curve(const PointList& points, bool closed, PointList& out);

@@ -25,9 +25,6 @@ constexpr RasterColour WHITE{255, 255, 255};
 constexpr RasterColour BLACK{0, 0, 0};
 constexpr int STATE_STACK_DEPTH = 32;
 constexpr int PATTERN_MAX = 8;
-constexpr int CIRCLE_MIN_POINTS = 32;
-constexpr int CURVE_MAX_POINTS = 720;
-constexpr int ARC_MIN_SEGMENTS = 8;
 constexpr double DEGREES = std::numbers::pi / 180;
 
 enum class Command {
@@ -377,9 +374,7 @@ private:
         cx += 0.5;
         cy += 0.5;
         double radius_x = std::fabs(rx * transform_.sx), radius_y = std::fabs(ry * transform_.sy);
-        double larger = std::max(radius_x, radius_y) * 2;
-        int n = larger >= CURVE_MAX_POINTS ? CURVE_MAX_POINTS
-                                           : std::max(CIRCLE_MIN_POINTS, static_cast<int>(larger));
+        int n = circle_point_count(std::max(radius_x, radius_y));
         points_.clear();
         for (int i = 0; i < n; ++i) {
             double angle = 2 * std::numbers::pi * i / n;
@@ -401,9 +396,7 @@ private:
         double sweep = is_number_next() ? number_value(take()) : 0;
         bool closed = next_is_word("closed");
         if (closed) take();
-        double half = std::fabs(sweep) / 2;
-        int n = half >= CURVE_MAX_POINTS ? CURVE_MAX_POINTS
-                                         : std::max(ARC_MIN_SEGMENTS, static_cast<int>(half));
+        int n = arc_segment_count(sweep);
         double cx = static_cast<double>(centre.pair.x), cy = static_cast<double>(centre.pair.y);
         points_.clear();
         for (int i = 0; i <= n; ++i) {
