@@ -19,10 +19,11 @@ constexpr int MAX_DEPTH = 9;
 constexpr uint8_t TRANSPARENT = 255;
 constexpr int64_t DEFAULT_COLORIZE_AMOUNT = 128;
 constexpr int COLORIZE_MIN_EFFECT_LENGTH = 3;
-// All the images one rendering makes, children included, hold at most this many pixels:
-// a pane that holds its own face many times over would otherwise render without end.
-// Children beyond it are left out.
-constexpr int64_t RENDER_PIXEL_BUDGET = 4 * VIEW_MAX_IMAGE_PIXELS;
+// The children of one rendering, all levels together, hold at most four times the pixels of
+// the rendered face plus this many: a pane that holds its own face many times over would
+// otherwise render almost without end. Children beyond it are left out.
+constexpr int64_t CHILD_PIXEL_ALLOWANCE = int64_t{1} << 22;
+constexpr int64_t CHILD_PIXELS_PER_FACE_PIXEL = 4;
 
 bool has_pixels(const Value& image) {
     return image.type == TypeCode::Image && image.image && image.image->pixels;
@@ -100,6 +101,8 @@ void write_ring(RasterTarget& target, RasterColour colour) {
 
 class FaceRenderer {
 public:
+    explicit FaceRenderer(int root_depth) : root_depth_(root_depth) {}
+
     Value render(const Value& face, int depth) {
         if (face.type != TypeCode::Object || depth >= MAX_DEPTH) return make_none();
         int64_t width = 1, height = 1;
@@ -116,8 +119,11 @@ public:
         }
         Value result = view_make_image(width, height, 0);
         Image* image = result.image;
-        spent_ += width * height;
         int64_t pixels = width * height;
+        if (depth == root_depth_)
+            budget_ = CHILD_PIXELS_PER_FACE_PIXEL * pixels + CHILD_PIXEL_ALLOWANCE;
+        else
+            budget_ -= pixels;
         for (int64_t p = 0; p < pixels; ++p) image->pixels[p * 4 + 3] = TRANSPARENT;
         RasterTarget target = raster_target(image);
 
@@ -162,7 +168,7 @@ public:
 
 private:
     void add_child(Image* image, const Value& child, int depth) {
-        if (spent_ >= RENDER_PIXEL_BUDGET) return;
+        if (budget_ <= 0) return;
         // Keep the cell on the stack: the collector must see the child's image while it is
         // blended.
         Value rendered = render(child, depth + 1);
@@ -174,7 +180,8 @@ private:
                                   rendered.image->height);
     }
 
-    int64_t spent_ = 0;
+    int root_depth_;
+    int64_t budget_ = 0;  // pixels the children may still use
 };
 
 }  // namespace
@@ -200,6 +207,6 @@ Value effect_draw_block(const Value& effect) {
 }
 
 Value render_face_image(const Value& face, int depth) {
-    FaceRenderer renderer;
+    FaceRenderer renderer(depth);
     return renderer.render(face, depth);
 }
