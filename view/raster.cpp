@@ -188,7 +188,10 @@ void raster_fill_box_scanlines(RasterTarget& target, const int64_t xs[4], const 
                                                      static_cast<double>(yb - ya);
             crossings[count++] = raster_round(x);
         }
-        std::sort(crossings, crossings + count);
+        // At most four crossings: sorted by insertion.
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && crossings[j - 1] > crossings[j]; --j)
+                std::swap(crossings[j - 1], crossings[j]);
         for (int i = 0; i + 1 < count; i += 2) {
             int64_t run_from = std::max(crossings[i], window.x1);
             int64_t run_to = std::min(crossings[i + 1], window.x2);
