@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "codecs/png_write.h"
 #include "core/memory.h"
 #include "core/series.h"
 #include "eval/error.h"
@@ -61,20 +62,23 @@ bool is_sound_file(const char* path) {
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
+// Raises cannot-open naming the file as the script wrote it.
+[[noreturn]] void raise_cannot_open(const Value& name) {
+    std::string_view text = local_path_text(name);
+    // The error keeps the text past this call, so it gets its own copy.
+    auto copy = static_cast<char*>(memory_alloc_bytes(text.size() + 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    raise_error("cannot-open", copy);
+}
+
 // Loads the file at the local `path`; a failure names the file as the script wrote it.
 Value load_file_at(const char* path, const Value& name) {
     std::FILE* probe = std::fopen(path, "rb");
     struct stat status;
     bool readable = probe && fstat(fileno(probe), &status) == 0 && !S_ISDIR(status.st_mode);
     if (probe) std::fclose(probe);
-    if (!readable) {
-        std::string_view text = local_path_text(name);
-        // The error keeps the text past this call, so it gets its own copy.
-        auto copy = static_cast<char*>(memory_alloc_bytes(text.size() + 1));
-        std::memcpy(copy, text.data(), text.size());
-        copy[text.size()] = '\0';
-        raise_error("cannot-open", copy);
-    }
+    if (!readable) raise_cannot_open(name);
     return load_file(path);
 }
 
@@ -170,7 +174,8 @@ void native_save(Value& result, Value* args, int count) {
     std::string path(local_path_text(where));
     if (value.type == TypeCode::Image && value.image && value.image->pixels &&
         (has_png_suffix(path) || refinement_set(args, count, SAVE_PNG))) {
-        // No PNG writer is built into this program; the file is left as it was.
+        // A picture that did not reach the disk is an error, not a silent loss.
+        if (!png_write_image(path.c_str(), value.image)) raise_cannot_open(where);
         return;
     }
     Series* text = saved_text(value);

@@ -7,11 +7,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "codecs/codec_natives.h"
 #include "eval/control_natives.h"
 #include "eval/error.h"
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
 #include "io/file_natives.h"
+#include "io/ports.h"
 #include "load/load_natives.h"
 #include "natives/compare_natives.h"
 #include "natives/convert.h"
@@ -97,7 +99,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"head?", "series", native_head_q},
     {"tail?", "series", native_tail_q},
     {"append", "series value", native_append},
-    {"insert", "series value", native_insert},
+    {"insert", "series value", native_insert_port_or_series},
     {"remove", "series", native_remove},
     {"clear", "series", native_clear},
     {"copy", "value", native_copy},
@@ -264,7 +266,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"error", "value", native_error},
     {"stats", "", native_stub_return_none},
     {"recycle", "", native_stub_return_none},
-    {"wait", "value", native_not_implemented},
+    {"wait", "value", native_wait},
     {"view", "spec /no-wait", native_stub_return_none},
     {"unview", "/all /only face", native_not_implemented},
     {"do-events", "", native_not_implemented},
@@ -326,8 +328,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to", "type spec", native_to},
     {"construct", "spec", native_construct},
     {"with", "prototype spec", native_with},
-    {"compress", "value", native_not_implemented},
-    {"decompress", "value", native_not_implemented},
+    {"compress", "value", native_compress},
+    {"decompress", "value", native_decompress},
     {"path", "value", native_stub_return_first},
     {"alias", "word value", native_stub_return_first},
     {"secure", "value /none /allow /ask /throw", native_stub_return_first},
@@ -335,8 +337,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"unprotect", "value", native_stub_return_first},
     {"free", "value", native_not_implemented},
     {"trace", "mode /function /all /value", native_stub_return_none},
-    {"open", "spec /new /read /write /seek /binary", native_not_implemented},
-    {"close", "port", native_not_implemented},
+    {"open", "spec /new /read /write /seek /binary", native_open},
+    {"close", "port", native_close},
     {"read-io", "port buffer length", native_stub_return_none},
     {"write-io", "port buffer length", native_stub_return_none},
     {"update", "file /only /binary", native_stub_return_none},

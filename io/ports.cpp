@@ -1,0 +1,205 @@
+// open, close, insert and wait on ports, and the sound port's bookkeeping.
+//
+// What a port does is decided by its marker fields each time, so a script may copy or
+// extend a port object and it keeps working. The sound port's functions below do what needs
+// no sound device (the play time, the fields); playing the data belongs to the sound player.
+#include "io/ports.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cctype>
+#include <string_view>
+
+#include "core/checked_math.h"
+#include "core/series.h"
+#include "core/symbol.h"
+#include "io/mail_port.h"
+#include "natives/args.h"
+#include "natives/series_natives.h"
+
+namespace {
+
+// Slots of insert and wait.
+constexpr int INSERT_SERIES = 0;
+constexpr int INSERT_VALUE = 1;
+constexpr int WAIT_VALUE = 0;
+
+// True when the URL text from its index starts with sound:// in any letter case.
+bool is_sound_url(const Value& spec) {
+    if (spec.type != TypeCode::Url) return false;
+    ByteRange text = value_bytes_from_position(spec);
+    constexpr std::string_view prefix = "sound://";
+    if (text.length < static_cast<int32_t>(prefix.size())) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(text.data[i]) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// A sound port for the URL; nothing is opened until a sound is inserted.
+Value sound_port_open(const Value& url) {
+    Context* port = context_new_child(current_context);
+    context_append(port, "scheme", make_word(TypeCode::Word, "sound"));
+    for (const char* name : {"host", "port-id", "user", "pass", "target", "path"})
+        context_append(port, name, make_none());
+    context_append(port, "url", url);
+    for (const char* name : {"data", "state", "size", "status"})
+        context_append(port, name, make_none());
+    context_append(port, "__port", make_logic(true));
+    context_append(port, "locals", make_none());
+    return make_object(port);
+}
+
+// What open makes of any other spec: an object with four empty fields.
+Value inert_port_open() {
+    Context* object = context_new_child(current_context);
+    for (const char* name : {"feel", "spec", "state", "data"})
+        context_append(object, name, make_none());
+    return make_object(object);
+}
+
+// An integer! field of the object, or `fallback` when it is missing or of another type.
+int64_t integer_field_or(Context* object, const char* name, int64_t fallback) {
+    const Value* field = context_find(object, name);
+    return field && field->type == TypeCode::Integer ? field->integer : fallback;
+}
+
+// Sleeps for `ms` milliseconds. Without windows this is all an event wait does; the window
+// system's event loop takes this place when windows exist.
+void wait_milliseconds(int64_t ms) {
+    if (ms <= 0) return;
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// Milliseconds a wait argument asks for: seconds as a number, or a time; 0 for anything
+// else and for zero or negative amounts. Amounts too large to count saturate.
+int64_t requested_wait_ms(const Value& value) {
+    switch (value.type) {
+        case TypeCode::Integer:
+            return saturating_multiply(value.integer, 1000);
+        case TypeCode::Decimal: {
+            double ms = value.decimal * 1000.0;
+            if (!(ms > 0)) return 0;  // also NaN
+            return ms >= 0x1p62 ? int64_t{1} << 62 : static_cast<int64_t>(ms);
+        }
+        case TypeCode::Time:
+            return saturating_add(saturating_multiply(value.time.seconds, 1000),
+                                  value.time.nanoseconds / 1000000);
+        default:
+            return 0;
+    }
+}
+
+// insert on a sound port: records the play time in milliseconds in `state` (0 when the
+// sound does not allow computing it) and the sound's sample bytes in `data`. Values that
+// are not sound objects are ignored.
+void sound_port_insert(const Value& port, const Value& sound) {
+    if (sound.type != TypeCode::Object) return;
+    const Value* found = context_find(sound.context, "data");
+    Value data = found ? *found : make_none();
+    int64_t rate = integer_field_or(sound.context, "rate", 0);
+    int64_t channels = integer_field_or(sound.context, "channels", 1);
+    int64_t bits = integer_field_or(sound.context, "bits", 16);
+    int64_t play_ms = 0;
+    int64_t bytes_per_second;
+    if (data.type == TypeCode::Binary &&
+        !__builtin_mul_overflow(channels, rate, &bytes_per_second) &&
+        !__builtin_mul_overflow(bytes_per_second, bits / 8, &bytes_per_second) &&
+        bytes_per_second > 0) {
+        int64_t length = value_bytes_from_position(data).length;
+        play_ms = length * 1000 / bytes_per_second;
+    }
+    context_set(port.context, "state", make_integer(play_ms));
+    context_set(port.context, "data", data);
+}
+
+// close on a sound port: forgets the play time.
+void sound_port_close(const Value& port) { context_set(port.context, "state", make_none()); }
+
+// wait on a port: waits the milliseconds its `state` holds when that is a positive integer
+// (a sound port's play time).
+void port_wait(const Value& port) {
+    const Value* state = context_find(port.context, "state");
+    if (state && state->type == TypeCode::Integer) wait_milliseconds(state->integer);
+}
+
+}  // namespace
+
+bool object_flag_set(const Value& object, const char* name) {
+    if (object.type != TypeCode::Object || !object.context) return false;
+    const Value* field = context_find(object.context, name);
+    return field && field->type == TypeCode::Logic && field->logic;
+}
+
+const Value* spec_block_entry(const Value& block, const char* name) {
+    if (block.type != TypeCode::Block) return nullptr;
+    const Symbol* wanted = intern_symbol(name);
+    const Value* cells = block.series->cells();
+    for (int64_t i = block.position < 0 ? 0 : block.position; i < block.series->length; ++i) {
+        if (cells[i].type == TypeCode::SetWord && same_word(cells[i].word.symbol, wanted))
+            return i + 1 < block.series->length ? &cells[i + 1] : nullptr;
+    }
+    return nullptr;
+}
+
+const Value* system_field(std::initializer_list<const char*> names) {
+    const Value* field = context_find(root_context, "system");
+    for (const char* name : names) {
+        if (!field || field->type != TypeCode::Object || !field->context) return nullptr;
+        field = context_find(field->context, name);
+    }
+    return field;
+}
+
+void native_open(Value& result, Value* args, int count) {
+    const Value& spec = arg_at(args, count, 0);
+    if (is_sound_url(spec)) {
+        result = sound_port_open(spec);
+    } else if (spec_names_mail_scheme(spec)) {
+        result = mail_port_open(spec);
+    } else {
+        result = inert_port_open();
+    }
+}
+
+void native_close(Value& result, Value* args, int count) {
+    const Value& port = arg_at(args, count, 0);
+    if (is_mail_port(port)) {
+        mail_port_close(port);
+    } else if (object_flag_set(port, "__port")) {
+        sound_port_close(port);
+    }
+    result = make_none();
+}
+
+void native_insert_port_or_series(Value& result, Value* args, int count) {
+    const Value& target = arg_at(args, count, INSERT_SERIES);
+    if (target.type == TypeCode::Object) {
+        const Value& value = arg_at(args, count, INSERT_VALUE);
+        if (is_mail_port(target)) {
+            result = mail_port_insert(target, value);
+            return;
+        }
+        if (object_flag_set(target, "__port")) {
+            // A binary! becomes a sound object through the WAV reader, which comes with the
+            // sound player; until then it is ignored like any other value.
+            sound_port_insert(target, value);
+            result = target;
+            return;
+        }
+    }
+    native_insert(result, args, count);
+}
+
+void native_wait(Value& result, Value* args, int count) {
+    const Value& value = arg_at(args, count, WAIT_VALUE);
+    if (object_flag_set(value, "__port")) {
+        port_wait(value);
+    } else {
+        wait_milliseconds(requested_wait_ms(value));
+    }
+    result = make_none();
+}
