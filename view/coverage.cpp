@@ -76,20 +76,34 @@ bool build_edges(std::vector<Edge>& edges, const double* xs, const double* ys, i
 
 // The spans of one sub-scanline at y: crossings sorted by x, a span from where the winding
 // sum leaves 0 to where it returns (crossings at the same x count as one step).
-void sub_scanline_spans(PolygonScratch& s, size_t& next_edge, double y) {
-    while (next_edge < s.edges.size() && s.edges[next_edge].y_min <= y)
+void sub_scanline_spans(PolygonScratch& s, size_t& next_edge, double& next_expiry, double y) {
+    while (next_edge < s.edges.size() && s.edges[next_edge].y_min <= y) {
+        next_expiry = std::min(next_expiry, s.edges[next_edge].y_max);
         s.active.push_back(static_cast<int>(next_edge++));
-    s.active.erase(std::remove_if(s.active.begin(), s.active.end(),
-                                  [&](int e) { return s.edges[e].y_max <= y; }),
-                   s.active.end());
+    }
+    // Edges leave the active list only when the first of them has ended.
+    if (next_expiry <= y) {
+        s.active.erase(std::remove_if(s.active.begin(), s.active.end(),
+                                      [&](int e) { return s.edges[e].y_max <= y; }),
+                       s.active.end());
+        next_expiry = INFINITY;
+        for (int e : s.active) next_expiry = std::min(next_expiry, s.edges[e].y_max);
+    }
     s.crossings.clear();
     for (int e : s.active) {
         const Edge& edge = s.edges[e];
         double x = edge.xa + (y - edge.ya) / (edge.yb - edge.ya) * (edge.xb - edge.xa);
         s.crossings.push_back({x, edge.direction});
     }
-    std::sort(s.crossings.begin(), s.crossings.end(),
-              [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // Mostly two or four crossings: sorted by insertion, longer lists by std::sort.
+    auto by_x = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
+    if (s.crossings.size() <= 8) {
+        for (size_t i = 1; i < s.crossings.size(); ++i)
+            for (size_t j = i; j > 0 && by_x(s.crossings[j], s.crossings[j - 1]); --j)
+                std::swap(s.crossings[j], s.crossings[j - 1]);
+    } else {
+        std::sort(s.crossings.begin(), s.crossings.end(), by_x);
+    }
     int winding = 0;
     double start = 0;
     for (size_t i = 0; i < s.crossings.size();) {
@@ -202,11 +216,12 @@ void cover_polygon_with(CoverageMask& mask, const double* xs, const double* ys, 
     }
     s.active.clear();
     size_t next_edge = 0;
+    double next_expiry = INFINITY;
     for (int64_t row = row_from; row <= row_to; ++row) {
         s.spans.clear();
         for (int j = 0; j < SUB_SCANLINES; ++j) {
             double y = static_cast<double>(row) + (j + 0.5) / SUB_SCANLINES;
-            sub_scanline_spans(s, next_edge, y);
+            sub_scanline_spans(s, next_edge, next_expiry, y);
         }
         if (skip_full_columns)
             add_row_skipping_full_columns(mask, s, row - mask.y0);
