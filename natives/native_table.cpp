@@ -12,7 +12,9 @@
 #include "eval/error.h"
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
+#include "ffi/library.h"
 #include "io/file_natives.h"
+#include "io/launch.h"
 #include "io/ports.h"
 #include "load/load_natives.h"
 #include "natives/compare_natives.h"
@@ -310,7 +312,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"get-env", "name", native_get_env},
     {"set-env", "name value", native_set_env},
     {"list-env", "", native_list_env},
-    {"checksum", "value /method word /tcp", native_not_implemented},
+    {"checksum", "value /method word /tcp", native_checksum},
     {"break", "", native_break},
     {"return", "value", native_return},
     {"exit", "", native_exit},
@@ -335,7 +337,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"secure", "value /none /allow /ask /throw", native_stub_return_first},
     {"protect", "value", native_stub_return_first},
     {"unprotect", "value", native_stub_return_first},
-    {"free", "value", native_not_implemented},
+    {"free", "value", native_free},
     {"trace", "mode /function /all /value", native_stub_return_none},
     {"open", "spec /new /read /write /seek /binary", native_open},
     {"close", "port", native_close},
@@ -345,8 +347,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"query", "target /mode", native_stub_return_none},
     {"access-os", "value", native_stub_return_none},
     {"browse", "value", native_stub_return_none},
-    {"launch", "value /reboot /uninstall /link url /quit /secure-cmd /as-is /install", native_not_implemented},
-    {"run", "file /as suffix", native_not_implemented},
+    {"launch", "value /reboot /uninstall /link url /quit /secure-cmd /as-is /install", native_launch},
+    {"run", "file /as suffix", native_run},
     {"set-browser-path", "path", native_stub_return_none},
     {"do-browser", "value", native_stub_return_none},
     {"get-modes", "port modes", native_stub_return_none},
