@@ -136,8 +136,8 @@ const uint8_t* bitmap_glyph(uint8_t code) {
     return FONT[code - FIRST_CODE].data();
 }
 
-void bitmap_text(RasterTarget& target, int64_t x, int64_t y, std::string_view text,
-                 int64_t scale, RasterColour colour) {
+void bitmap_text(RasterTarget& target, int64_t x, int64_t y, std::string_view text, int64_t scale,
+                 RasterColour colour) {
     RasterWindow window = raster_window(target);
     if (window.empty()) return;
     int64_t s = std::clamp<int64_t>(scale, 1, BITMAP_MAX_SCALE);

@@ -21,5 +21,5 @@ const uint8_t* bitmap_glyph(uint8_t code);
 // Draws the text from (x, y), each set bit a scale × scale block (scale held within 1..8).
 // A line feed returns to x and moves down 9 × scale; other codes outside 32..126 draw
 // nothing but still advance; a NUL ends the text.
-void bitmap_text(RasterTarget& target, int64_t x, int64_t y, std::string_view text,
-                 int64_t scale, RasterColour colour);
+void bitmap_text(RasterTarget& target, int64_t x, int64_t y, std::string_view text, int64_t scale,
+                 RasterColour colour);

@@ -66,8 +66,8 @@ bool build_edges(std::vector<Edge>& edges, const double* xs, const double* ys, i
         int previous = k == 0 ? count - 1 : k - 1;
         double ya = ys[previous], yb = ys[k];
         if (ya == yb) continue;
-        edges.push_back({xs[previous], ya, xs[k], yb, std::min(ya, yb), std::max(ya, yb),
-                         ya < yb ? 1 : -1});
+        edges.push_back(
+            {xs[previous], ya, xs[k], yb, std::min(ya, yb), std::max(ya, yb), ya < yb ? 1 : -1});
     }
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.y_min < b.y_min; });
@@ -258,8 +258,8 @@ struct DashState {
 };
 
 // Cuts one segment into dash and gap pieces, each stroked with butt caps into its mask.
-void dash_segment(DashState& state, CoverageMask& dashes, CoverageMask& gaps, double x1,
-                  double y1, double x2, double y2, double width) {
+void dash_segment(DashState& state, CoverageMask& dashes, CoverageMask& gaps, double x1, double y1,
+                  double x2, double y2, double width) {
     double dx = x2 - x1, dy = y2 - y1;
     double length = std::sqrt(dx * dx + dy * dy);
     if (!(length >= DOT_LENGTH) || !std::isfinite(length)) return;
@@ -269,8 +269,8 @@ void dash_segment(DashState& state, CoverageMask& dashes, CoverageMask& gaps, do
         double piece = last_piece ? length - done : state.remaining;
         double from = done / length;
         double to = last_piece ? 1.0 : (done + piece) / length;
-        stroke_segment(state.dash_on ? dashes : gaps, LineCap::Butt, x1 + dx * from,
-                       y1 + dy * from, x1 + dx * to, y1 + dy * to, width);
+        stroke_segment(state.dash_on ? dashes : gaps, LineCap::Butt, x1 + dx * from, y1 + dy * from,
+                       x1 + dx * to, y1 + dy * to, width);
         ++state.pieces;
         done = last_piece ? length : done + piece;
         state.remaining -= piece;
@@ -301,8 +301,8 @@ CoverageMask make_coverage_mask(const RasterTarget& target, const CoverageBounds
                                 double margin) {
     CoverageMask mask;
     RasterWindow window = raster_window(target);
-    bool finite = is_finite(bounds.min_x) && is_finite(bounds.min_y) &&
-                  is_finite(bounds.max_x) && is_finite(bounds.max_y) && is_finite(margin);
+    bool finite = is_finite(bounds.min_x) && is_finite(bounds.min_y) && is_finite(bounds.max_x) &&
+                  is_finite(bounds.max_y) && is_finite(margin);
     int64_t x_from = std::max(floor_int(bounds.min_x - margin), window.x1);
     int64_t x_end = std::min(ceil_int(bounds.max_x + margin), window.x2 + 1);
     int64_t y_from = std::max(floor_int(bounds.min_y - margin), window.y1);
@@ -323,8 +323,7 @@ void cover_polygon(CoverageMask& mask, const double* xs, const double* ys, int c
     cover_polygon_with(mask, xs, ys, count, true);
 }
 
-void cover_polygon_reference(CoverageMask& mask, const double* xs, const double* ys,
-                             int count) {
+void cover_polygon_reference(CoverageMask& mask, const double* xs, const double* ys, int count) {
     cover_polygon_with(mask, xs, ys, count, false);
 }
 
@@ -338,8 +337,8 @@ void cover_circle(CoverageMask& mask, double cx, double cy, double radius) {
     cover_polygon(mask, xs, ys, CIRCLE_SIDES);
 }
 
-void stroke_segment(CoverageMask& mask, LineCap cap, double x1, double y1, double x2,
-                    double y2, double width) {
+void stroke_segment(CoverageMask& mask, LineCap cap, double x1, double y1, double x2, double y2,
+                    double width) {
     if (!(width >= MIN_STROKE_WIDTH) || mask.coverage.empty()) return;
     // Every cap stays within `width` of the ends: a segment that far from the mask adds
     // nothing (many dash pieces of a long line lie outside the image).

@@ -50,13 +50,12 @@ CoverageMask make_coverage_mask(const RasterTarget& target, const CoverageBounds
 // Adds the coverage of the polygon (non-zero winding) to the mask.
 void cover_polygon(CoverageMask& mask, const double* xs, const double* ys, int count);
 // The same, each sub-scanline's spans added pixel by pixel; the reference for the tests.
-void cover_polygon_reference(CoverageMask& mask, const double* xs, const double* ys,
-                             int count);
+void cover_polygon_reference(CoverageMask& mask, const double* xs, const double* ys, int count);
 // Adds a 48-sided polygon around (cx, cy).
 void cover_circle(CoverageMask& mask, double cx, double cy, double radius);
 // Adds one stroked segment (a dot when its ends meet) of width `width` with the cap.
-void stroke_segment(CoverageMask& mask, LineCap cap, double x1, double y1, double x2,
-                    double y2, double width);
+void stroke_segment(CoverageMask& mask, LineCap cap, double x1, double y1, double x2, double y2,
+                    double width);
 // Blends the colour onto the target by each pixel's coverage (clip honoured).
 void composite_mask(const CoverageMask& mask, RasterTarget& target, RasterColour colour);
 

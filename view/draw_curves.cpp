@@ -92,7 +92,9 @@ int arc_segment_count(double sweep) {
     return held_count(std::fabs(sweep) / 2, ARC_MIN_SEGMENTS, MAX_POINTS);
 }
 
-int circle_point_count(double radius) { return held_count(radius * 2, CIRCLE_MIN_POINTS, MAX_POINTS); }
+int circle_point_count(double radius) {
+    return held_count(radius * 2, CIRCLE_MIN_POINTS, MAX_POINTS);
+}
 
 void sample_curve(const PointList& points, bool closed, PointList& out) {
     int n = points.count();
@@ -100,10 +102,10 @@ void sample_curve(const PointList& points, bool closed, PointList& out) {
     if (!closed && (n == 3 || n == 4)) {
         for (int i = 0; i <= SAMPLES; ++i) {
             double t = static_cast<double>(i) / SAMPLES;
-            Point p = n == 3 ? quadratic(point_at(points, 0), point_at(points, 1),
-                                         point_at(points, 2), t)
-                             : cubic(point_at(points, 0), point_at(points, 1),
-                                     point_at(points, 2), point_at(points, 3), t);
+            Point p =
+                n == 3 ? quadratic(point_at(points, 0), point_at(points, 1), point_at(points, 2), t)
+                       : cubic(point_at(points, 0), point_at(points, 1), point_at(points, 2),
+                               point_at(points, 3), t);
             out.add(p.x, p.y);
         }
         return;

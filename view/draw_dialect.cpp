@@ -34,10 +34,10 @@ enum class Command {
 };
 
 constexpr std::array<const char*, static_cast<size_t>(Command::Count)> COMMAND_NAMES = {
-    "pen",    "fill-pen", "line-width", "color",      "flood",     "emboss",  "line",
-    "box",    "polygon",  "triangle",   "circle",     "ellipse",   "arc",     "curve",
-    "spline", "image",    "gradient",   "text",       "font",      "translate", "scale",
-    "rotate", "skew",     "clip",       "push",       "pop",       "reset",   "anti-alias",
+    "pen",      "fill-pen",  "line-width",  "color",  "flood",   "emboss",    "line",
+    "box",      "polygon",   "triangle",    "circle", "ellipse", "arc",       "curve",
+    "spline",   "image",     "gradient",    "text",   "font",    "translate", "scale",
+    "rotate",   "skew",      "clip",        "push",   "pop",     "reset",     "anti-alias",
     "line-cap", "line-join", "line-pattern"};
 
 // The command a word names, compared by the words' case-folded symbols.
@@ -82,7 +82,9 @@ struct SavedState {
     RasterClip clip;
 };
 
-bool is_number(const Value& v) { return v.type == TypeCode::Integer || v.type == TypeCode::Decimal; }
+bool is_number(const Value& v) {
+    return v.type == TypeCode::Integer || v.type == TypeCode::Decimal;
+}
 
 double number_value(const Value& v) {
     return v.type == TypeCode::Integer ? static_cast<double>(v.integer) : v.decimal;
@@ -135,7 +137,8 @@ private:
         if (real)
             points_.add(mx + 0.5, my + 0.5);
         else
-            points_.add(static_cast<double>(raster_round(mx)), static_cast<double>(raster_round(my)));
+            points_.add(static_cast<double>(raster_round(mx)),
+                        static_cast<double>(raster_round(my)));
     }
     void map_integer(const Value& pair, int64_t& x, int64_t& y) const {
         double mx, my;
@@ -370,7 +373,8 @@ private:
             return true;
         }
         double cx, cy;
-        transform_.map(static_cast<double>(centre.pair.x), static_cast<double>(centre.pair.y), cx, cy);
+        transform_.map(static_cast<double>(centre.pair.x), static_cast<double>(centre.pair.y), cx,
+                       cy);
         cx += 0.5;
         cy += 0.5;
         double radius_x = std::fabs(rx * transform_.sx), radius_y = std::fabs(ry * transform_.sy);
@@ -381,8 +385,7 @@ private:
             points_.add(cx + radius_x * std::cos(angle), cy + radius_y * std::sin(angle));
         }
         RasterColour colour = filling_ ? fill_ : pen_;
-        if (filling_)
-            fill_polygon_aa(target_, points_.xs.data(), points_.ys.data(), n, colour);
+        if (filling_) fill_polygon_aa(target_, points_.xs.data(), points_.ys.data(), n, colour);
         stroke_polyline(target_, points_.xs.data(), points_.ys.data(), n,
                         static_cast<double>(line_width_), stroke_style(colour, false), true);
         return true;
@@ -421,7 +424,8 @@ private:
         else
             sample_curve(points_, closed, samples_);
         if (closed && filling_)
-            fill_polygon_aa(target_, samples_.xs.data(), samples_.ys.data(), samples_.count(), fill_);
+            fill_polygon_aa(target_, samples_.xs.data(), samples_.ys.data(), samples_.count(),
+                            fill_);
         stroke_polyline(target_, samples_.xs.data(), samples_.ys.data(), samples_.count(),
                         static_cast<double>(line_width_), stroke_style(pen_, true), false);
     }
@@ -444,8 +448,10 @@ private:
         int64_t tx, ty;
         map_integer(position, tx, ty);
         RasterWindow window = raster_window(target_);
-        int64_t x_from = std::max<int64_t>(0, window.x1 - tx), x_to = std::min(w - 1, window.x2 - tx);
-        int64_t y_from = std::max<int64_t>(0, window.y1 - ty), y_to = std::min(h - 1, window.y2 - ty);
+        int64_t x_from = std::max<int64_t>(0, window.x1 - tx),
+                x_to = std::min(w - 1, window.x2 - tx);
+        int64_t y_from = std::max<int64_t>(0, window.y1 - ty),
+                y_to = std::min(h - 1, window.y2 - ty);
         if (x_from > x_to) return true;
         for (int64_t y = y_from; y <= y_to; ++y) {
             auto source_row = static_cast<int64_t>(__int128{ih} * y / h);
@@ -487,7 +493,7 @@ private:
     }
 
     bool command_text() {
-        static constexpr const char* PLACEMENT_WORDS[] = {"center", "right", "middle",
+        static constexpr const char* PLACEMENT_WORDS[] = {"center", "right",  "middle",
                                                           "top",    "bottom", "left"};
         while (!at_end() && peek().type == TypeCode::Word &&
                std::any_of(std::begin(PLACEMENT_WORDS), std::end(PLACEMENT_WORDS),
@@ -523,7 +529,8 @@ private:
         } else if (value.type == TypeCode::Block) {
             CellRange spec = block_cells(value);
             for (int64_t i = 0; i + 1 < spec.count; ++i)
-                if (spec.cells[i].type == TypeCode::SetWord && is_word_named(spec.cells[i], "size") &&
+                if (spec.cells[i].type == TypeCode::SetWord &&
+                    is_word_named(spec.cells[i], "size") &&
                     spec.cells[i + 1].type == TypeCode::Integer)
                     font_size_ = spec.cells[i + 1].integer;
         } else if (value.type == TypeCode::Word) {

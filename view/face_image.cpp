@@ -49,7 +49,8 @@ void apply_colorize(Image* image, const Value& effect) {
         for (int64_t p = 0; p < pixels; ++p) {
             uint8_t* bytes = image->pixels + p * 4;
             for (int c = 0; c < 3; ++c)
-                bytes[c] = static_cast<uint8_t>((bytes[c] * (255 - amount) + tint.tuple[c] * amount) / 255);
+                bytes[c] = static_cast<uint8_t>(
+                    (bytes[c] * (255 - amount) + tint.tuple[c] * amount) / 255);
         }
     }
 }

@@ -19,8 +19,7 @@ inline uint8_t* pixel_at(const RasterTarget& target, int64_t x, int64_t y) {
 }
 
 // Writes a run of one row, already inside the window.
-inline void fill_run(RasterTarget& target, int64_t y, int64_t x1, int64_t x2,
-                     RasterColour colour) {
+inline void fill_run(RasterTarget& target, int64_t y, int64_t x1, int64_t x2, RasterColour colour) {
     uint8_t* p = pixel_at(target, x1, y);
     for (int64_t x = x1; x <= x2; ++x, p += 4) {
         p[0] = colour.red;
@@ -52,8 +51,8 @@ inline int64_t bresenham_minor_steps(int64_t k, int64_t major, int64_t minor) {
 // moves by at most one per step), from the first such step's square to the last one's.
 // `transposed` swaps x and y when the line is steeper than 45 degrees.
 void thick_line_along_major(RasterTarget& target, const RasterWindow& window, int64_t a1,
-                            int64_t b1, int64_t a2, int64_t b2, int64_t half,
-                            bool transposed, RasterColour colour) {
+                            int64_t b1, int64_t a2, int64_t b2, int64_t half, bool transposed,
+                            RasterColour colour) {
     int64_t major = a2 >= a1 ? a2 - a1 : a1 - a2;
     int64_t minor = b2 >= b1 ? b2 - b1 : b1 - b2;
     int64_t step_a = a1 <= a2 ? 1 : -1;
@@ -200,8 +199,8 @@ void raster_fill_box_scanlines(RasterTarget& target, const int64_t xs[4], const 
     }
 }
 
-void raster_aliased_ellipse(RasterTarget& target, int64_t cx, int64_t cy, int64_t rx,
-                            int64_t ry, const RasterColour* fill, RasterColour outline) {
+void raster_aliased_ellipse(RasterTarget& target, int64_t cx, int64_t cy, int64_t rx, int64_t ry,
+                            const RasterColour* fill, RasterColour outline) {
     RasterWindow window = raster_window(target);
     if (window.empty()) return;
     cx = raster_saturate(cx);
@@ -285,8 +284,7 @@ void raster_blend_image_scaled(Image* target, const Image* source, int64_t x, in
         uint8_t* out = target->pixels + ((y + i) * target->width + x + j_from) * 4;
         for (int64_t j = j_from; j < j_to; ++j, out += 4) {
             auto source_column = static_cast<int64_t>(__int128{j} * source_width / width);
-            const uint8_t* in =
-                source->pixels + (source_row * source_width + source_column) * 4;
+            const uint8_t* in = source->pixels + (source_row * source_width + source_column) * 4;
             double opacity = 1.0 - in[3] / 255.0;
             if (opacity <= 0) continue;
             for (int b = 0; b < 4; ++b)

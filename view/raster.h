@@ -68,8 +68,8 @@ void raster_fill_box_scanlines(RasterTarget& target, const int64_t xs[4], const 
 
 // The aliased ellipse with integer centre and radii: filled when `fill` is given, then
 // its outline (left and right points of each row, full top and bottom rows).
-void raster_aliased_ellipse(RasterTarget& target, int64_t cx, int64_t cy, int64_t rx,
-                            int64_t ry, const RasterColour* fill, RasterColour outline);
+void raster_aliased_ellipse(RasterTarget& target, int64_t cx, int64_t cy, int64_t rx, int64_t ry,
+                            const RasterColour* fill, RasterColour outline);
 
 // The emboss filter: every pixel in the image and clip gets 127 plus the kernel's sum
 // over its neighbours' colours as they were before (alpha unchanged).

@@ -31,11 +31,12 @@ FaceText face_text(const Value& face) {
     Value text = object_field(face, "text");
     if (text.type != TypeCode::String) return {false, text, {}};
     ByteRange range = value_bytes_from_position(text);
-    return {true, text,
-            std::string_view(reinterpret_cast<const char*>(range.data), range.length)};
+    return {true, text, std::string_view(reinterpret_cast<const char*>(range.data), range.length)};
 }
 
-int64_t pair_x_or_zero(const Value& value) { return value.type == TypeCode::Pair ? value.pair.x : 0; }
+int64_t pair_x_or_zero(const Value& value) {
+    return value.type == TypeCode::Pair ? value.pair.x : 0;
+}
 
 // Position of the argument within the face's text: a string of the same series gives its
 // own position, counted from where the text starts (0 for a string before it).
@@ -69,8 +70,8 @@ void native_size_text(Value& result, Value* args, int count) {
     FaceText text = face_text(face);
     Value para = object_field(face, "para");
     Value tabs = object_field(para, "tabs");
-    int64_t tab_width = tabs.type == TypeCode::Integer && tabs.integer > 0 ? tabs.integer
-                                                                           : DEFAULT_TAB_WIDTH;
+    int64_t tab_width =
+        tabs.type == TypeCode::Integer && tabs.integer > 0 ? tabs.integer : DEFAULT_TAB_WIDTH;
     Value wrap = object_field(para, "wrap?");
     Value size = object_field(face, "size");
     bool wrapping = wrap.type == TypeCode::Logic && wrap.logic && size.type == TypeCode::Pair &&
@@ -196,7 +197,7 @@ void native_textinfo(Value& result, Value* args, int count) {
     context_set(fields, "start", with_position(text.string, static_cast<int32_t>(from + start)));
     context_set(fields, "num-chars", make_integer(end - start));
     context_set(fields, "offset", make_pair(origin.x, origin.y));
-    context_set(fields, "size",
-                make_pair(text_width(text.bytes.substr(start, end - start), font),
-                          line_height(font.size)));
+    context_set(
+        fields, "size",
+        make_pair(text_width(text.bytes.substr(start, end - start), font), line_height(font.size)));
 }

@@ -51,8 +51,8 @@ struct Canvas {
 };
 
 // The thick line as written: every Bresenham step paints its square through set_pixel.
-void thick_line_step_by_step(RasterTarget& target, int64_t x1, int64_t y1, int64_t x2,
-                             int64_t y2, RasterColour colour, int64_t width) {
+void thick_line_step_by_step(RasterTarget& target, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                             RasterColour colour, int64_t width) {
     int64_t half = (width > 0 ? width : 1) / 2;
     int64_t dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
     int64_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -103,8 +103,7 @@ TEST(RasterThickLine, MatchesTheStepByStepWalk) {
 
 TEST(RasterThickLine, HugeWidthsAndCoordinatesCostOnlyTheVisiblePixels) {
     Canvas canvas(50, 40);
-    raster_thick_line(canvas.target, -4000000000000LL, 3, 4000000000000LL, 7, WHITE,
-                      1000000000);
+    raster_thick_line(canvas.target, -4000000000000LL, 3, 4000000000000LL, 7, WHITE, 1000000000);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 50; ++x) ASSERT_TRUE(canvas.is(x, y, WHITE));
     Canvas thin(50, 40);
@@ -353,7 +352,7 @@ TEST(RasterEmboss, UniformImageBecomes127) {
     raster_emboss(edge.target);
     EXPECT_EQ(edge.at(0, 0)[0], 255);  // 127 + 2 × 100
     EXPECT_EQ(edge.at(1, 0)[0], 127);
-    EXPECT_EQ(edge.at(2, 0)[0], 0);    // 127 − 2 × 100
+    EXPECT_EQ(edge.at(2, 0)[0], 0);  // 127 − 2 × 100
 }
 
 TEST(RasterBlend, OpacityWeightsEveryByteAndScales) {
@@ -371,8 +370,8 @@ TEST(RasterBlend, OpacityWeightsEveryByteAndScales) {
     invisible.bytes[0] = 99;
     raster_blend_image_scaled(&clear.image, &invisible.image, 0, 0, 0, 0);
     EXPECT_EQ(clear.at(0, 0)[0], 0);
-    raster_blend_image_scaled(&clear.image, &source.image, -(int64_t{1} << 50), 0,
-                              int64_t{1} << 52, 1);
+    raster_blend_image_scaled(&clear.image, &source.image, -(int64_t{1} << 50), 0, int64_t{1} << 52,
+                              1);
     EXPECT_EQ(clear.at(0, 0)[0], 255);
 }
 
