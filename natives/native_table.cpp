@@ -37,6 +37,7 @@
 #include "natives/stub_natives.h"
 #include "natives/type_natives.h"
 #include "natives/word_natives.h"
+#include "view/view_natives.h"
 
 const NativeEntry NATIVE_TABLE[] = {
     {"print", "value", native_print},
@@ -134,8 +135,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to-tuple", "value", native_to_tuple},
     {"to-pair", "value", native_to_pair},
     {"to-hex", "value", native_to_hex},
-    {"size-text", "face", native_not_implemented},
-    {"draw", "spec commands", native_not_implemented},
+    {"size-text", "face", native_size_text},
+    {"draw", "spec commands", native_draw},
     {"local-request-file", "parms", native_not_implemented},
     {"request-file", "/title title-line /file name /filter filt /keep /only /path /save", native_not_implemented},
     {"to-hash", "value", native_to_hash},
@@ -360,11 +361,11 @@ const NativeEntry NATIVE_TABLE[] = {
     {"init-view-system", "", native_not_implemented},
     {"show", "face", native_not_implemented},
     {"hide", "face /show", native_stub_return_first},
-    {"textinfo", "face line-info line", native_not_implemented},
-    {"caret-to-offset", "face offset", native_not_implemented},
-    {"offset-to-caret", "face offset", native_not_implemented},
-    {"rgb-to-hsv", "rgb", native_not_implemented},
-    {"hsv-to-rgb", "hsv", native_not_implemented},
+    {"textinfo", "face line-info line", native_textinfo},
+    {"caret-to-offset", "face offset", native_caret_to_offset},
+    {"offset-to-caret", "face offset", native_offset_to_caret},
+    {"rgb-to-hsv", "rgb", native_rgb_to_hsv},
+    {"hsv-to-rgb", "hsv", native_hsv_to_rgb},
     {"words-of", "value", native_words_of},
     {"values-of", "value", native_values_of},
     {"body-of", "value", native_body_of},
