@@ -30,9 +30,11 @@ bool run_guarded(const Value& block, Value& result) {
 
 }  // namespace
 
-Value run_top_level(const Value& block) {
+Value run_top_level(const Value& block, bool* failed) {
     Value result;
-    if (run_guarded(block, result)) return result;
+    bool completed = run_guarded(block, result);
+    if (failed) *failed = !completed;
+    if (completed) return result;
     print_script_error();
     return make_none();
 }

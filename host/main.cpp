@@ -39,18 +39,9 @@ int run_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         bool has_next = i + 1 < argc;
-        if (argument[0] != '-') {
-            run_script_file(argument);
-            return 0;
-        }
-        if (is(argument, "-s") && has_next) {
-            run_script_file(argv[i + 1]);
-            return 0;
-        }
-        if (is(argument, "--do") && has_next) {
-            run_code_text(argv[i + 1]);
-            return 0;
-        }
+        if (argument[0] != '-') return run_script_file(argument);
+        if (is(argument, "-s") && has_next) return run_script_file(argv[i + 1]);
+        if (is(argument, "--do") && has_next) return run_code_text(argv[i + 1]);
         if (is(argument, "-v") || is(argument, "--version")) {
             std::printf("Daxel/View %s (%s)\n", DAXEL_VERSION, DAXEL_BUILD_TAG);
             return 0;
