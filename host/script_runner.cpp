@@ -2,6 +2,8 @@
 // script error is reported; the exit status then says that the run failed.
 #include "host/script_runner.h"
 
+#include <cstdio>
+
 #include "eval/top_level.h"
 #include "load/scanner.h"
 #include "load/script_header.h"
@@ -20,6 +22,13 @@ int run_script_file(const char* path) {
     Value header = make_none();
     // An unopenable file raises cannot-open with no handler active: status 1.
     Value body = load_file(path, &header);
+    if (header.type == TypeCode::Block) set_script_header(header);
+    return run_as_program(body);
+}
+
+int run_standard_input_script() {
+    Value header = make_none();
+    Value body = load_stream(stdin, &header);
     if (header.type == TypeCode::Block) set_script_header(header);
     return run_as_program(body);
 }

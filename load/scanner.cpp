@@ -366,6 +366,43 @@ Value load_text(const char* text, Value* header) {
     return block;
 }
 
+namespace {
+
+// Reads the rest of `file` into collector memory with a NUL after it; `size_hint` is only a
+// first guess: the text ends where the data read ends.
+const char* read_whole_stream(std::FILE* file, size_t size_hint) {
+    size_t capacity = size_hint > 0 ? size_hint + 1 : 4096;
+    auto buffer = static_cast<char*>(memory_alloc_bytes(capacity));
+    size_t length = 0;
+    for (;;) {
+        size_t room = capacity - 1 - length;
+        if (room == 0) {
+            // Full: grow only when the stream really has more to give.
+            int next = std::fgetc(file);
+            if (next == EOF) break;
+            capacity *= 2;
+            buffer = static_cast<char*>(memory_realloc(buffer, capacity));
+            buffer[length++] = static_cast<char>(next);
+            continue;
+        }
+        size_t got = std::fread(buffer + length, 1, room, file);
+        length += got;
+        if (got < room) break;  // end of file or a read error
+    }
+    buffer[length] = 0;  // a NUL inside the data ends the text there as well
+    return buffer;
+}
+
+// A first line starting with `#!` names the program that runs the script as a command; the
+// text starts at its line break instead.
+const char* after_command_line(const char* text) {
+    if (text[0] != '#' || text[1] != '!') return text;
+    const char* end = std::strchr(text, '\n');
+    return end ? end : text + std::strlen(text);
+}
+
+}  // namespace
+
 Value load_file(const char* path, Value* header) {
     if (!path) path = "";
     std::FILE* file = std::fopen(path, "rb");
@@ -380,28 +417,14 @@ Value load_file(const char* path, Value* header) {
         std::memcpy(copy, path, length + 1);
         raise_error("cannot-open", copy);
     }
-    // The size is only a first guess: the text ends where the data read ends.
-    size_t capacity = 4096;
-    if (S_ISREG(status.st_mode) && status.st_size > 0)
-        capacity = static_cast<size_t>(status.st_size) + 1;
-    auto buffer = static_cast<char*>(memory_alloc_bytes(capacity));
-    size_t length = 0;
-    for (;;) {
-        size_t room = capacity - 1 - length;
-        if (room == 0) {
-            // Full: grow only when the file really has more to give.
-            int next = std::fgetc(file);
-            if (next == EOF) break;
-            capacity *= 2;
-            buffer = static_cast<char*>(memory_realloc(buffer, capacity));
-            buffer[length++] = static_cast<char>(next);
-            continue;
-        }
-        size_t got = std::fread(buffer + length, 1, room, file);
-        length += got;
-        if (got < room) break;  // end of file or a read error
-    }
+    size_t size_hint = S_ISREG(status.st_mode) && status.st_size > 0
+                           ? static_cast<size_t>(status.st_size)
+                           : 0;
+    const char* text = read_whole_stream(file, size_hint);
     std::fclose(file);
-    buffer[length] = 0;  // a NUL inside the file ends the text there as well
-    return load_text(buffer, header);
+    return load_text(after_command_line(text), header);
+}
+
+Value load_stream(std::FILE* file, Value* header) {
+    return load_text(after_command_line(read_whole_stream(file, 0)), header);
 }
