@@ -7,6 +7,7 @@
 
 #include "core/context.h"
 #include "eval/error.h"
+#include "eval/error_report.h"
 #include "eval/evaluator.h"
 
 namespace {
@@ -36,6 +37,7 @@ Value run_top_level(const Value& block, bool* failed) {
     if (failed) *failed = !completed;
     if (completed) return result;
     print_script_error();
+    print_error_where();
     return make_none();
 }
 

@@ -21,16 +21,16 @@ int run_as_program(const Value& body) {
 int run_script_file(const char* path) {
     Value header = make_none();
     // An unopenable file raises cannot-open with no handler active: status 1.
-    Value body = load_file(path, &header);
+    Value body = load_file(path, &header, true);
     if (header.type == TypeCode::Block) set_script_header(header);
     return run_as_program(body);
 }
 
 int run_standard_input_script() {
     Value header = make_none();
-    Value body = load_stream(stdin, &header);
+    Value body = load_stream(stdin, "standard input", &header);
     if (header.type == TypeCode::Block) set_script_header(header);
     return run_as_program(body);
 }
 
-int run_code_text(const char* code) { return run_as_program(load_text(code)); }
+int run_code_text(const char* code) { return run_as_program(load_source(code, "--do")); }

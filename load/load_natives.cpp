@@ -61,8 +61,9 @@ bool is_sound_file(const char* path) {
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
-// Loads the file at the local `path`; a failure names the file as the script wrote it.
-Value load_file_at(const char* path, const Value& name) {
+// Loads the file at the local `path`, with its lines for error reports when it is to be
+// run; a failure names the file as the script wrote it.
+Value load_file_at(const char* path, const Value& name, bool with_lines) {
     std::FILE* probe = std::fopen(path, "rb");
     struct stat status;
     bool readable = probe && fstat(fileno(probe), &status) == 0 && !S_ISDIR(status.st_mode);
@@ -75,7 +76,7 @@ Value load_file_at(const char* path, const Value& name) {
         copy[text.size()] = '\0';
         raise_error("cannot-open", copy);
     }
-    return load_file(path);
+    return load_file(path, nullptr, with_lines);
 }
 
 // load of a file!: a folder listing, a sound, or the file's values.
@@ -94,7 +95,7 @@ void load_file_source(Value& result, const Value& source) {
         result = make_none();
         return;
     }
-    result = load_single_value(load_file_at(path, source));
+    result = load_single_value(load_file_at(path, source, false));
 }
 
 // True when the path names a PNG file by its suffix, in any letter case.
@@ -128,7 +129,7 @@ Series* saved_text(const Value& value) {
 
 Value load_named_file(const Value& name) {
     char path[LOCAL_PATH_CAPACITY];
-    return load_file_at(local_path(name, path), name);
+    return load_file_at(local_path(name, path), name, true);
 }
 
 Value load_single_value(const Value& block) {

@@ -18,6 +18,7 @@
 #include "core/symbol.h"
 #include "eval/error.h"
 #include "load/scan_internal.h"
+#include "load/scanner_lines.h"
 
 namespace {
 
@@ -38,12 +39,23 @@ bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 // What one step at the cursor met.
 enum class ScanStep : uint8_t { Value, End, OpenBlock, OpenParen };
 
-// A list still being read: where its values start in the scratch area, its kind and the
-// byte that closes it (none for the top level).
+// A list still being read: where its values start in the scratch area, its kind, the byte
+// that closes it (none for the top level), where its line runs start and the line of its
+// opener.
 struct OpenList {
     size_t base;
     TypeCode kind;
     char closer;
+    size_t run_base;
+    int32_t line;
+};
+
+// Counting lines while loading with lines: the text up to `counted_to` is on lines before
+// `line`.
+struct LineCounter {
+    const char* source;
+    const char* counted_to;
+    int32_t line;
 };
 
 // The values of every list still being read, gathered in one scratch area, so that each
@@ -51,21 +63,32 @@ struct OpenList {
 // stack; larger ones spill to collector memory, scanned so the gathered values stay alive.
 class ListBuilder {
 public:
-    ListBuilder() = default;
+    // With a counter, each list gets a table of the lines its values start on.
+    explicit ListBuilder(LineCounter* lines = nullptr) : lines_(lines) {}
     ListBuilder(const ListBuilder&) = delete;
     ListBuilder& operator=(const ListBuilder&) = delete;
 
     size_t depth() const { return depth_; }
     char closer() const { return lists_[depth_ - 1].closer; }
 
-    void open(TypeCode kind, char closer) {
-        if (depth_ == list_capacity_) grow_lists();
-        lists_[depth_++] = OpenList{count_, kind, closer};
+    // The line of the text at `cursor`, which only moves forward; 0 without a counter.
+    int32_t line_at(const char* cursor) {
+        if (!lines_) return 0;
+        for (const char* p = lines_->counted_to; p < cursor; ++p) lines_->line += *p == '\n';
+        if (cursor > lines_->counted_to) lines_->counted_to = cursor;
+        return lines_->line;
     }
 
-    void append(const Value& value) {
+    void open(TypeCode kind, char closer, int32_t line) {
+        if (depth_ == list_capacity_) grow_lists();
+        lists_[depth_++] = OpenList{count_, kind, closer, run_count_, line};
+    }
+
+    // Appends a value that starts on `line`.
+    void append(const Value& value, int32_t line) {
         if (count_ == capacity_) grow_values();
         values_[count_++] = value;
+        if (lines_) note_line(line);
     }
 
     // The values gathered so far for the innermost list.
@@ -75,17 +98,50 @@ public:
         return values_ + base;
     }
 
-    // Closes the innermost list, leaving out its first `skip` values.
-    Value finish(size_t skip = 0) {
+    // Closes the innermost list, leaving out its first `skip` values; `opened_line` gets
+    // the line of its opener.
+    Value finish(int32_t& opened_line, size_t skip = 0) {
         OpenList list = lists_[--depth_];
         size_t count = count_ - list.base - skip;
         Series* series = series_new(SeriesKind::Cells, static_cast<int32_t>(count));
         series_append_cells(series, values_ + list.base + skip, count);
         count_ = list.base;
+        if (lines_) attach_lines(series, list.run_base, skip);
+        opened_line = list.line;
         return make_series_value(list.kind, series);
     }
 
 private:
+    // A new run when the value just appended starts a line of its own list.
+    void note_line(int32_t line) {
+        const OpenList& list = lists_[depth_ - 1];
+        if (run_count_ > list.run_base && runs_[run_count_ - 1].line == line) return;
+        if (run_count_ == run_capacity_) grow_runs();
+        runs_[run_count_++] = LineRun{static_cast<int32_t>(count_ - 1 - list.base), line};
+    }
+
+    // Gives the closed list's runs to its series, shifted past the `skip` values left out.
+    void attach_lines(const Series* series, size_t run_base, size_t skip) {
+        size_t kept = run_base;
+        for (size_t i = run_base; i < run_count_; ++i) {
+            LineRun run = runs_[i];
+            run.index = std::max<int32_t>(0, run.index - static_cast<int32_t>(skip));
+            // Runs of left-out values fold into the first kept one.
+            if (kept > run_base && runs_[kept - 1].index == run.index) --kept;
+            runs_[kept++] = run;
+        }
+        source_lines_attach(series, lines_->source, runs_ + run_base, kept - run_base);
+        run_count_ = run_base;
+    }
+
+    void grow_runs() {
+        size_t capacity = run_capacity_ * 2;
+        auto runs = static_cast<LineRun*>(memory_alloc_bytes(capacity * sizeof(LineRun)));
+        std::memcpy(runs, runs_, run_count_ * sizeof(LineRun));
+        runs_ = runs;
+        run_capacity_ = capacity;
+    }
+
     void grow_values() {
         size_t capacity = capacity_ * 2;
         auto values = static_cast<Value*>(memory_alloc(capacity * sizeof(Value)));
@@ -110,6 +166,11 @@ private:
     OpenList* lists_ = inline_lists_;
     size_t depth_ = 0;
     size_t list_capacity_ = 16;
+    LineCounter* lines_;
+    LineRun inline_runs_[32];
+    LineRun* runs_ = inline_runs_;
+    size_t run_count_ = 0;
+    size_t run_capacity_ = 32;
 };
 
 bool is_integer_segment(std::string_view text) {
@@ -234,20 +295,23 @@ ScanStep scan_step(ScanState& state, const char*& cursor, Value& out) {
     return ScanStep::Value;
 }
 
-void open_list(ListBuilder& lists, ScanStep step) {
+void open_list(ListBuilder& lists, ScanStep step, int32_t line) {
     if (step == ScanStep::OpenBlock)
-        lists.open(TypeCode::Block, ']');
+        lists.open(TypeCode::Block, ']', line);
     else
-        lists.open(TypeCode::Paren, ')');
+        lists.open(TypeCode::Paren, ')', line);
 }
 
-// Reads the contents of the block or paren whose opener `step` just consumed, with every
-// list nested in it, and returns it. Nesting is kept in `lists`, never on the C stack.
-Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanStep step) {
+// Reads the contents of the block or paren whose opener `step` just consumed (on `line`),
+// with every list nested in it, and returns it. Nesting is kept in `lists`, never on the C
+// stack.
+Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanStep step,
+                int32_t line) {
     size_t outer_depth = lists.depth();
-    open_list(lists, step);
+    open_list(lists, step, line);
     for (;;) {
         skip_blanks(cursor);
+        line = lists.line_at(cursor);
         Value value;
         ScanStep next;
         if (*cursor == lists.closer()) {
@@ -260,13 +324,14 @@ Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanS
             if (next == ScanStep::End && *cursor == lists.closer()) ++cursor;
         }
         if (next == ScanStep::Value) {
-            lists.append(value);
+            lists.append(value, line);
         } else if (next == ScanStep::End) {
-            Value list = lists.finish();
+            int32_t opened_line;
+            Value list = lists.finish(opened_line);
             if (lists.depth() == outer_depth) return list;
-            lists.append(list);
+            lists.append(list, opened_line);
         } else {
-            open_list(lists, next);
+            open_list(lists, next, line);
         }
     }
 }
@@ -326,7 +391,7 @@ bool scan_next(const char*& cursor, Value& out) {
     if (step == ScanStep::End) return false;
     if (step != ScanStep::Value) {
         ListBuilder lists;
-        out = scan_list(state, cursor, lists, step);
+        out = scan_list(state, cursor, lists, step, 0);
     }
     return true;
 }
@@ -336,19 +401,24 @@ Value scan_value(const char*& cursor) {
     return scan_next(cursor, value) ? value : make_unset();
 }
 
-Value load_text(const char* text, Value* header) {
+namespace {
+
+// load_text, and with a counter load_source.
+Value load_text_counting(const char* text, Value* header, LineCounter* counter) {
     if (header) *header = make_none();
-    ListBuilder lists;
-    lists.open(TypeCode::Block, 0);
+    ListBuilder lists(counter);
+    lists.open(TypeCode::Block, 0, 1);
     if (text) {
         ScanState state;
         const char* cursor = text;
         for (;;) {
             Value value;
+            skip_blanks(cursor);
+            int32_t line = lists.line_at(cursor);
             ScanStep step = scan_step(state, cursor, value);
             if (step == ScanStep::End) break;  // the end of text, or a stray closer
-            if (step != ScanStep::Value) value = scan_list(state, cursor, lists, step);
-            lists.append(value);
+            if (step != ScanStep::Value) value = scan_list(state, cursor, lists, step, line);
+            lists.append(value, line);
         }
     }
     // A leading `daxel [...]` is the header, not part of the script.
@@ -361,9 +431,21 @@ Value load_text(const char* text, Value* header) {
         if (header) *header = values[1];
         skip = 2;
     }
-    Value block = lists.finish(skip);
+    int32_t opened_line;
+    Value block = lists.finish(opened_line, skip);
     block.series->loaded = true;
     return block;
+}
+
+}  // namespace
+
+Value load_text(const char* text, Value* header) {
+    return load_text_counting(text, header, nullptr);
+}
+
+Value load_source(const char* text, const char* source, Value* header) {
+    LineCounter counter{source, text, 1};
+    return load_text_counting(text, header, &counter);
 }
 
 namespace {
@@ -401,9 +483,17 @@ const char* after_command_line(const char* text) {
     return end ? end : text + std::strlen(text);
 }
 
+// A copy of `text` in collector memory, for texts that must outlive the caller's buffer.
+const char* lasting_copy(const char* text) {
+    size_t length = std::strlen(text);
+    auto copy = static_cast<char*>(memory_alloc_bytes(length + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
 }  // namespace
 
-Value load_file(const char* path, Value* header) {
+Value load_file(const char* path, Value* header, bool with_lines) {
     if (!path) path = "";
     std::FILE* file = std::fopen(path, "rb");
     struct stat status;
@@ -412,19 +502,17 @@ Value load_file(const char* path, Value* header) {
         if (file) std::fclose(file);
         if (header) *header = make_none();
         // The error keeps the text past this call, so it gets its own copy.
-        size_t length = std::strlen(path);
-        auto copy = static_cast<char*>(memory_alloc_bytes(length + 1));
-        std::memcpy(copy, path, length + 1);
-        raise_error("cannot-open", copy);
+        raise_error("cannot-open", lasting_copy(path));
     }
     size_t size_hint = S_ISREG(status.st_mode) && status.st_size > 0
                            ? static_cast<size_t>(status.st_size)
                            : 0;
     const char* text = read_whole_stream(file, size_hint);
     std::fclose(file);
-    return load_text(after_command_line(text), header);
+    if (!with_lines) return load_text(after_command_line(text), header);
+    return load_source(after_command_line(text), lasting_copy(path), header);
 }
 
-Value load_stream(std::FILE* file, Value* header) {
-    return load_text(after_command_line(read_whole_stream(file, 0)), header);
+Value load_stream(std::FILE* file, const char* source, Value* header) {
+    return load_source(after_command_line(read_whole_stream(file, 0)), source, header);
 }
