@@ -51,11 +51,13 @@ struct OpenList {
 };
 
 // Counting lines while loading with lines: the text up to `counted_to` is on lines before
-// `line`.
+// `line`. It also keeps the line of the outermost list the end of the text closed, for
+// the warning about it.
 struct LineCounter {
     const char* source;
     const char* counted_to;
     int32_t line;
+    int32_t unclosed_line;
 };
 
 // The values of every list still being read, gathered in one scratch area, so that each
@@ -96,6 +98,12 @@ public:
         size_t base = lists_[depth_ - 1].base;
         count = count_ - base;
         return values_ + base;
+    }
+
+    // The end of the text closes the innermost list: remembered for the warning. Lists
+    // close innermost first, so the last one remembered is the outermost.
+    void note_closed_by_end() {
+        if (lines_) lines_->unclosed_line = lists_[depth_ - 1].line;
     }
 
     // Closes the innermost list, leaving out its first `skip` values; `opened_line` gets
@@ -318,10 +326,12 @@ Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanS
             ++cursor;
             next = ScanStep::End;
         } else {
+            bool at_end = *cursor == 0;
             next = scan_step(state, cursor, value);
             // The other kind of closer (or the end of text) ends this list; a matching
             // closer right after it is taken too.
             if (next == ScanStep::End && *cursor == lists.closer()) ++cursor;
+            if (at_end) lists.note_closed_by_end();
         }
         if (next == ScanStep::Value) {
             lists.append(value, line);
@@ -403,6 +413,20 @@ Value scan_value(const char*& cursor) {
 
 namespace {
 
+// The warnings of load_source. What they report changes nothing: the text loads as it
+// would without them.
+void warn_stray_closer(const LineCounter& counter, char closer, int32_t line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "** Warning: stray %c on line %d of %s: the rest is not loaded\n",
+                 closer, line, counter.source);
+}
+
+void warn_unclosed(const LineCounter& counter) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "** Warning: the block opened on line %d of %s is not closed\n",
+                 counter.unclosed_line, counter.source);
+}
+
 // load_text, and with a counter load_source.
 Value load_text_counting(const char* text, Value* header, LineCounter* counter) {
     if (header) *header = make_none();
@@ -415,8 +439,13 @@ Value load_text_counting(const char* text, Value* header, LineCounter* counter) 
             Value value;
             skip_blanks(cursor);
             int32_t line = lists.line_at(cursor);
+            char first = *cursor;
             ScanStep step = scan_step(state, cursor, value);
-            if (step == ScanStep::End) break;  // the end of text, or a stray closer
+            if (step == ScanStep::End) {
+                // The end of text, or a stray closer, which ends loading.
+                if (counter && first != 0) warn_stray_closer(*counter, first, line);
+                break;
+            }
             if (step != ScanStep::Value) value = scan_list(state, cursor, lists, step, line);
             lists.append(value, line);
         }
@@ -434,6 +463,7 @@ Value load_text_counting(const char* text, Value* header, LineCounter* counter) 
     int32_t opened_line;
     Value block = lists.finish(opened_line, skip);
     block.series->loaded = true;
+    if (counter && counter->unclosed_line > 0) warn_unclosed(*counter);
     return block;
 }
 
@@ -444,7 +474,7 @@ Value load_text(const char* text, Value* header) {
 }
 
 Value load_source(const char* text, const char* source, Value* header) {
-    LineCounter counter{source, text, 1};
+    LineCounter counter{source, text, 1, 0};
     return load_text_counting(text, header, &counter);
 }
 
