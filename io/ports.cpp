@@ -65,6 +65,12 @@ int64_t integer_field_or(Context* object, const char* name, int64_t fallback) {
     return field && field->type == TypeCode::Integer ? field->integer : fallback;
 }
 
+// Writes an existing field; an object that lacks it (a port-like object a script made) is
+// not given new fields.
+void set_existing_field(Context* object, const char* name, const Value& value) {
+    if (Value* field = context_find(object, name)) *field = value;
+}
+
 // Sleeps for `ms` milliseconds. Without windows this is all an event wait does; the window
 // system's event loop takes this place when windows exist.
 void wait_milliseconds(int64_t ms) {
@@ -112,12 +118,12 @@ void sound_port_insert(const Value& port, const Value& sound) {
         int64_t length = value_bytes_from_position(data).length;
         play_ms = length * 1000 / bytes_per_second;
     }
-    context_set(port.context, "state", make_integer(play_ms));
-    context_set(port.context, "data", data);
+    set_existing_field(port.context, "state", make_integer(play_ms));
+    set_existing_field(port.context, "data", data);
 }
 
 // close on a sound port: forgets the play time.
-void sound_port_close(const Value& port) { context_set(port.context, "state", make_none()); }
+void sound_port_close(const Value& port) { set_existing_field(port.context, "state", make_none()); }
 
 // wait on a port: waits the milliseconds its `state` holds when that is a positive integer
 // (a sound port's play time).
