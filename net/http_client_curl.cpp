@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 #include <gc/gc.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +36,16 @@ constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
 constexpr size_t MAX_BODY = SERIES_MAX_LENGTH - 1;
 
 using Clock = std::chrono::steady_clock;
+
+// Asks for huge pages under a large buffer: filling fresh memory costs a page fault per
+// 4 KB page, which for a large body takes longer than receiving and copying the bytes.
+void advise_huge_pages(void* start, size_t size) {
+    constexpr uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
+    if (size < 4 * HUGE_PAGE) return;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(start) + size) & ~(HUGE_PAGE - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // The body as it arrives, in collector memory, so that the finished body becomes the
 // series without a copy. Allocated directly rather than through the series primitives,
@@ -60,6 +71,7 @@ struct Transfer {
         if (grown > MAX_BODY) grown = MAX_BODY;
         auto* moved = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(grown + 1));
         if (!moved) return false;
+        advise_huge_pages(moved, grown + 1);
         if (length > 0) std::memcpy(moved, bytes, length);
         // Nothing else points into the old buffer: hand it back at once.
         if (bytes) GC_FREE(bytes);
