@@ -240,7 +240,8 @@ Value http_get(std::string_view url, TypeCode kind) {
             break;
         }
     }
-    // The handle keeps its connections for the next request, but not pointers into this call.
+    // The handle keeps its connections for the next request; every option is set anew then,
+    // so only the header list needs to be let go of here.
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (!fetched || transfer.length == 0) return make_none();
