@@ -47,8 +47,10 @@ bool body_check() {
 class LoopCounter {
 public:
     LoopCounter() : limit_(loop_limit()) {}
-    // True when another pass may run (and counts it).
+    // True when another pass may run (and counts it). A pass is also where a loop whose
+    // body calls nothing stops when the user interrupts.
     bool next_pass() {
+        if (interrupt_pending) interrupt_raise();
         if (limit_ != 0 && passes_ >= limit_) return false;
         ++passes_;
         return true;

@@ -15,6 +15,36 @@
 ErrorState error_state = {};
 int active_error_handlers = 0;
 ErrorTrace error_trace = {};
+volatile std::sig_atomic_t interrupt_pending = 0;
+
+namespace {
+
+// The stack guard's limit while an interrupt request has moved it.
+uintptr_t limit_before_interrupt = 0;
+
+}  // namespace
+
+void interrupt_request() {
+    if (interrupt_pending) return;
+    limit_before_interrupt = eval_stack_limit;
+    interrupt_pending = 1;
+    eval_stack_limit = UINTPTR_MAX;
+}
+
+void interrupt_clear() {
+    if (!interrupt_pending) return;
+    eval_stack_limit = limit_before_interrupt;
+    interrupt_pending = 0;
+}
+
+void interrupt_raise() {
+    eval_stack_limit = limit_before_interrupt;
+    interrupt_pending = 0;
+    error_trace.series = current_block.series;
+    error_trace.index = current_block.index;
+    error_trace.depth = 0;
+    throw Interrupted{};
+}
 
 namespace {
 

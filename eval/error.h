@@ -8,6 +8,7 @@
 // stay reachable (word spellings, series contents).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 struct Callable;
@@ -39,6 +40,27 @@ struct RaisedError {};
 
 // Thrown by `throw` to the innermost `catch`; the value waits in that catch's record.
 struct ThrownValue {};
+
+// Thrown when the user interrupts evaluation (Ctrl-C). It is not an error: `try` and
+// `attempt` let it pass, so that no script can keep the user from stopping it; only the
+// top-level runner stops it.
+struct Interrupted {};
+
+// Set by interrupt_request until the evaluation stops.
+extern volatile std::sig_atomic_t interrupt_pending;
+
+// Asks the running evaluation to stop at its next call, block or loop pass; safe to call
+// from a signal handler. The check costs the evaluator nothing: the request moves the
+// stack guard's limit so that the next guard check fails, and the guard's cold path tells
+// the two apart.
+void interrupt_request();
+
+// Forgets a request no evaluation saw (Ctrl-C typed at the console's prompt).
+void interrupt_clear();
+
+// Where evaluation checks (the stack guard's cold path, loop passes): puts the guard back
+// and throws Interrupted, noting the place in the error trace.
+[[noreturn, gnu::cold, gnu::noinline]] void interrupt_raise();
 
 // Number of active error handlers; raise_error ends the process when it is zero.
 extern int active_error_handlers;

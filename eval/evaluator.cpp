@@ -61,7 +61,10 @@ void eval_set_stack_budget(size_t bytes) {
     eval_stack_limit = base > budget ? base - budget : 0;
 }
 
-void eval_stack_overflow() { raise_error("stack-overflow"); }
+void eval_stack_overflow() {
+    if (interrupt_pending) interrupt_raise();  // the guard was moved to stop evaluation
+    raise_error("stack-overflow");
+}
 
 // ---- Rare cases, out of line --------------------------------------------------------------
 

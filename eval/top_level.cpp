@@ -14,36 +14,43 @@ namespace {
 
 const char* or_empty(const char* text) { return text ? text : ""; }
 
-// Runs the block; false when it raised.
-bool run_guarded(const Value& block, Value& result) {
+// Runs the block and tells how it ended.
+TopLevelEnd run_guarded(const Value& block, Value& result) {
     Context* saved = current_context;
-    bool completed = true;
+    TopLevelEnd end = TopLevelEnd::Completed;
     try {
         ErrorHandlerScope scope;
         result = do_block(block);
     } catch (const RaisedError&) {
-        completed = false;
+        end = TopLevelEnd::Failed;
+    } catch (const Interrupted&) {
+        end = TopLevelEnd::Interrupted;
     }
     current_context = saved;
     clear_pending_exit();
-    return completed;
+    return end;
 }
 
 }  // namespace
 
-Value run_top_level(const Value& block, bool* failed) {
+Value run_top_level(const Value& block, TopLevelEnd* end) {
     Value result;
-    bool completed = run_guarded(block, result);
-    if (failed) *failed = !completed;
-    if (completed) return result;
-    print_script_error();
+    TopLevelEnd how = run_guarded(block, result);
+    if (end) *end = how;
+    if (how == TopLevelEnd::Completed) return result;
+    if (how == TopLevelEnd::Failed) {
+        print_script_error();
+    } else {
+        std::fflush(stdout);
+        std::fputs("** Interrupted\n", stderr);
+    }
     print_error_where();
     return make_none();
 }
 
 bool run_module(const Value& block, const char* name) {
     Value result;
-    if (run_guarded(block, result)) return true;
+    if (run_guarded(block, result) == TopLevelEnd::Completed) return true;
     std::fflush(stdout);
     std::fprintf(stderr, "** module %s stopped: %s %s %s\n", name, or_empty(error_state.id),
                  or_empty(error_state.arg1), or_empty(error_state.arg2));

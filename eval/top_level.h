@@ -5,8 +5,12 @@
 
 #include "core/value.h"
 
-// do_block under an error handler; none after an error ("** Script error: ..." printed).
-// When `failed` is given it tells whether the run ended with an error.
-Value run_top_level(const Value& block, bool* failed = nullptr);
+// How a top-level run ended.
+enum class TopLevelEnd { Completed, Failed, Interrupted };
+
+// do_block under an error handler; none after an error ("** Script error: ...", then where
+// it rose, printed) or an interrupt ("** Interrupted" and where). When `end` is given it
+// tells how the run ended.
+Value run_top_level(const Value& block, TopLevelEnd* end = nullptr);
 // do_block under an error handler; false after an error ("** module NAME stopped: ...").
 bool run_module(const Value& block, const char* name);

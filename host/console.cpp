@@ -1,6 +1,9 @@
-// The console loop. Lines are read with a fixed 8192-byte buffer; a longer line arrives in
-// pieces and each piece is handled as its own input, so no line length can exhaust memory.
+// The console loop without a terminal. Lines are read with a fixed 8192-byte buffer; a
+// longer line arrives in pieces and each piece is handled as its own input, so no line
+// length can exhaust memory.
 #include "host/console.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,10 +17,11 @@ namespace {
 
 constexpr size_t LINE_BUFFER_SIZE = 8192;
 
-// Loads and evaluates one line; a result other than none or unset is echoed molded. The
-// cells the line's calls used are cleared afterwards, so that what it made does not stay
-// alive through them for the rest of the session.
-void console_handle_line(const char* line) {
+}  // namespace
+
+// The cells the input's calls used are cleared afterwards, so that what it made does not
+// stay alive through them for the rest of the session.
+void console_evaluate(const char* line) {
     Value result = run_top_level(load_source(line, "console"));
     cell_stack_clear_spare();
     if (result.type == TypeCode::None || result.type == TypeCode::Unset) return;
@@ -27,9 +31,8 @@ void console_handle_line(const char* line) {
     std::fputc('\n', stdout);
 }
 
-}  // namespace
-
 int console_run() {
+    if (isatty(STDIN_FILENO)) return console_run_terminal();
     char line[LINE_BUFFER_SIZE];
     for (;;) {
         std::fputs(">> ", stdout);
@@ -37,6 +40,6 @@ int console_run() {
         if (!std::fgets(line, sizeof line, stdin)) return 0;
         if (line[0] == '\n' || line[0] == 0) continue;
         // A NUL byte inside the line ends the text the scanner sees.
-        console_handle_line(line);
+        console_evaluate(line);
     }
 }

@@ -10,6 +10,7 @@
 #include "host/build_info.h"
 #include "host/command_line.h"
 #include "host/console.h"
+#include "host/interrupt.h"
 #include "host/script_runner.h"
 #include "host/startup.h"
 
@@ -36,9 +37,15 @@ void raise_stack_limit() {
 // Does what the command line asks, once the world is built; returns the exit status.
 int run_action(const CommandLine& command_line) {
     switch (command_line.action) {
-        case HostAction::Script: return run_script_file(command_line.target);
-        case HostAction::StandardInputScript: return run_standard_input_script();
-        case HostAction::Code: return run_code_text(command_line.target);
+        case HostAction::Script:
+            interrupt_install_for_script();
+            return run_script_file(command_line.target);
+        case HostAction::StandardInputScript:
+            interrupt_install_for_script();
+            return run_standard_input_script();
+        case HostAction::Code:
+            interrupt_install_for_script();
+            return run_code_text(command_line.target);
         case HostAction::Version:
             std::printf("Daxel/View %s (%s)\n", DAXEL_VERSION, DAXEL_BUILD_TAG);
             return 0;

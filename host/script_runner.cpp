@@ -1,5 +1,6 @@
 // Script and --do runs: load the text, then evaluate it under the top-level handler, so a
-// script error is reported; the exit status then says that the run failed.
+// script error is reported; the exit status then says that the run failed or was
+// interrupted.
 #include "host/script_runner.h"
 
 #include <cstdio>
@@ -10,10 +11,16 @@
 
 namespace {
 
+// 1 after an uncaught error; 130 after an interrupt, as for a program a signal ended.
 int run_as_program(const Value& body) {
-    bool failed = false;
-    run_top_level(body, &failed);
-    return failed ? 1 : 0;
+    TopLevelEnd end = TopLevelEnd::Completed;
+    run_top_level(body, &end);
+    switch (end) {
+        case TopLevelEnd::Completed: return 0;
+        case TopLevelEnd::Failed: return 1;
+        case TopLevelEnd::Interrupted: return 130;
+    }
+    return 0;
 }
 
 }  // namespace
