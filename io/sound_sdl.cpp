@@ -1,5 +1,7 @@
 // The sound player on SDL2's audio subsystem, which is started only when a sound is first
-// played, so that scripts without sound never touch an audio device.
+// played, so that scripts without sound never touch an audio device. SDL itself is loaded
+// then too (dlopen): linked in, it and the fifty libraries it pulls along would double the
+// start-up time of every script.
 //
 // Samples are handed over with SDL_QueueAudio, which copies them before it returns: SDL's
 // audio thread never reads the collector's memory. A device is opened for the samples'
@@ -8,6 +10,7 @@
 #include "io/sound_player.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,14 +57,51 @@ private:
     int saved_;
 };
 
+// The SDL functions the player calls, resolved from the library when audio first starts.
+struct SdlFunctions {
+    decltype(&SDL_SetHint) set_hint;
+    decltype(&SDL_InitSubSystem) init_subsystem;
+    decltype(&SDL_OpenAudioDevice) open_audio_device;
+    decltype(&SDL_CloseAudioDevice) close_audio_device;
+    decltype(&SDL_LockAudioDevice) lock_audio_device;
+    decltype(&SDL_UnlockAudioDevice) unlock_audio_device;
+    decltype(&SDL_ClearQueuedAudio) clear_queued_audio;
+    decltype(&SDL_QueueAudio) queue_audio;
+    decltype(&SDL_PauseAudioDevice) pause_audio_device;
+    decltype(&SDL_GetQueuedAudioSize) get_queued_audio_size;
+};
+SdlFunctions sdl;
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool load_sdl() {
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    return resolve(library, "SDL_SetHint", sdl.set_hint) &&
+           resolve(library, "SDL_InitSubSystem", sdl.init_subsystem) &&
+           resolve(library, "SDL_OpenAudioDevice", sdl.open_audio_device) &&
+           resolve(library, "SDL_CloseAudioDevice", sdl.close_audio_device) &&
+           resolve(library, "SDL_LockAudioDevice", sdl.lock_audio_device) &&
+           resolve(library, "SDL_UnlockAudioDevice", sdl.unlock_audio_device) &&
+           resolve(library, "SDL_ClearQueuedAudio", sdl.clear_queued_audio) &&
+           resolve(library, "SDL_QueueAudio", sdl.queue_audio) &&
+           resolve(library, "SDL_PauseAudioDevice", sdl.pause_audio_device) &&
+           resolve(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size);
+}
+
 bool start_audio() {
     if (!audio_tried) {
         audio_tried = true;
+        if (!load_sdl()) return false;
         // The audio subsystem brings up SDL's events, which would otherwise take over SIGINT
         // and SIGTERM: an interrupt must still end the interpreter.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QuietStandardError quiet;
-        audio_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        audio_ready = sdl.init_subsystem(SDL_INIT_AUDIO) == 0;
     }
     return audio_ready;
 }
@@ -77,7 +117,7 @@ SDL_AudioFormat format_of(int64_t bits) {
 bool open_device_for(SDL_AudioFormat format, int rate, int channels) {
     if (device.id && device.format == format && device.rate == rate && device.channels == channels)
         return true;
-    if (device.id) SDL_CloseAudioDevice(device.id);
+    if (device.id) sdl.close_audio_device(device.id);
     device = OpenDevice{};
     SDL_AudioSpec wanted{};
     wanted.freq = rate;
@@ -86,7 +126,7 @@ bool open_device_for(SDL_AudioFormat format, int rate, int channels) {
     wanted.samples = 1024;
     wanted.callback = nullptr;  // fed by SDL_QueueAudio
     QuietStandardError quiet;
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    SDL_AudioDeviceID id = sdl.open_audio_device(nullptr, 0, &wanted, nullptr, 0);
     if (id == 0) return false;
     device = OpenDevice{id, format, rate, channels};
     return true;
@@ -111,12 +151,12 @@ bool sound_player_play(const SoundSamples& samples) {
         return false;
     // Under the device's lock the audio thread sees the old sound or the new one, never an
     // empty queue between them.
-    SDL_LockAudioDevice(device.id);
-    SDL_ClearQueuedAudio(device.id);
-    int queued = SDL_QueueAudio(device.id, samples.bytes, static_cast<Uint32>(length));
-    SDL_UnlockAudioDevice(device.id);
+    sdl.lock_audio_device(device.id);
+    sdl.clear_queued_audio(device.id);
+    int queued = sdl.queue_audio(device.id, samples.bytes, static_cast<Uint32>(length));
+    sdl.unlock_audio_device(device.id);
     if (queued != 0) return false;
-    SDL_PauseAudioDevice(device.id, 0);
+    sdl.pause_audio_device(device.id, 0);
     return true;
 }
 
@@ -124,8 +164,8 @@ bool sound_player_play(const SoundSamples& samples) {
 // writing silence to the device for as long as the process lives.
 void sound_player_stop() {
     if (!device.id) return;
-    SDL_CloseAudioDevice(device.id);
+    sdl.close_audio_device(device.id);
     device = OpenDevice{};
 }
 
-size_t sound_player_pending() { return device.id ? SDL_GetQueuedAudioSize(device.id) : 0; }
+size_t sound_player_pending() { return device.id ? sdl.get_queued_audio_size(device.id) : 0; }

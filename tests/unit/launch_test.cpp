@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,8 @@ TEST_F(RunWithStub, ReturnsWhileTheOpenerRuns) {
     call(native_run, {make_string("slow")});
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+    std::printf("run returned after %.1f ms\n",
+                std::chrono::duration<double, std::milli>(elapsed).count());
     EXPECT_EQ(only_log(), "slow\nstdin /dev/null\n");
 }
 

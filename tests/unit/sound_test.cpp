@@ -242,7 +242,10 @@ TEST_F(DiskAudio, ANewInsertReplacesThePlayingSound) {
     Value port = sound_port();
     sound_port_insert(port, binary_of(mono8_wav(first)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto start = Clock::now();
     sound_port_insert(port, binary_of(mono8_wav(second)));
+    std::printf("a replacing insert took %.1f ms\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     EXPECT_EQ(field(port, "state"), 250);
     wait_on(port);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
