@@ -8,10 +8,11 @@
 #include "codecs/png_read.h"
 #include "codecs/stb_decode.h"
 
-Value image_from_bytes(const uint8_t* bytes, size_t length) {
+Value image_from_bytes(const uint8_t* bytes, size_t length, int64_t pixel_budget) {
     Value image = make_none();
-    DecodeStatus status = png_signature(bytes, length) ? png_decode(bytes, length, image)
-                                                       : stb_decode(bytes, length, image);
+    DecodeStatus status = png_signature(bytes, length)
+                              ? png_decode(bytes, length, pixel_budget, image)
+                              : stb_decode(bytes, length, pixel_budget, image);
     if (status == DecodeStatus::Decoded) return image;
     if (status == DecodeStatus::Refused) return make_none();
     int64_t width = 0;
@@ -19,6 +20,6 @@ Value image_from_bytes(const uint8_t* bytes, size_t length) {
     if (!picture_header_size(bytes, length, width, height)) return make_none();
     if (width < 1) width = 1;
     if (height < 1) height = 1;
-    if (!image_size_allowed(width, height)) return make_none();
+    if (!image_size_allowed(width, height, pixel_budget)) return make_none();
     return make_image(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codecs/image_pixels.h"
 #include "core/value.h"
 
 // The image! the bytes decode to; else a blank (opaque black) image of the size a GIF,
-// PNG, BMP or JPEG header declares; else none. Pictures beyond the pixel budget are none.
-// Never raises.
-Value image_from_bytes(const uint8_t* bytes, size_t length);
+// PNG, BMP or JPEG header declares; else none. Pictures of more than `pixel_budget` pixels
+// are none (the fuzz target passes a smaller budget to keep its runs quick). Never raises.
+Value image_from_bytes(const uint8_t* bytes, size_t length,
+                       int64_t pixel_budget = IMAGE_PIXEL_BUDGET);

@@ -28,10 +28,10 @@ enum class DecodeStatus {
     Refused,       // hostile (a chunk beyond any sane size): answer none
 };
 
-// True when a picture of width x height is within the budget (both at least 1).
-inline bool image_size_allowed(int64_t width, int64_t height) {
-    return width >= 1 && height >= 1 && width <= IMAGE_PIXEL_BUDGET &&
-           height <= IMAGE_PIXEL_BUDGET && width * height <= IMAGE_PIXEL_BUDGET;
+// True when a picture of width x height is within `budget` pixels (both at least 1).
+inline bool image_size_allowed(int64_t width, int64_t height, int64_t budget) {
+    return width >= 1 && height >= 1 && width <= budget && height <= budget &&
+           width * height <= budget;
 }
 
 // True when `length` input bytes can hold a picture of width x height.

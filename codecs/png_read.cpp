@@ -49,14 +49,14 @@ bool png_signature(const uint8_t* bytes, size_t length) {
            std::memcmp(bytes, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0;
 }
 
-DecodeStatus png_decode(const uint8_t* bytes, size_t length, Value& image) {
+DecodeStatus png_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image) {
     std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(0));
     if (!context) return DecodeStatus::Undecodable;
     spng_ctx* png = context.get();
     if (spng_set_png_buffer(png, bytes, length) != 0) return DecodeStatus::Undecodable;
     spng_ihdr header{};
     if (spng_get_ihdr(png, &header) != 0) return DecodeStatus::Undecodable;
-    if (!image_size_allowed(header.width, header.height) ||
+    if (!image_size_allowed(header.width, header.height, pixel_budget) ||
         !image_size_plausible(header.width, header.height, length))
         return DecodeStatus::Undecodable;
     // A chunk larger than the whole image could need is no truncated file but a lie (a

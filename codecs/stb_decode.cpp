@@ -36,7 +36,7 @@ struct StbFree {
 
 }  // namespace
 
-DecodeStatus stb_decode(const uint8_t* bytes, size_t length, Value& image) {
+DecodeStatus stb_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image) {
     if (length == 0 || length > INT_MAX) return DecodeStatus::Undecodable;
     int size = static_cast<int>(length);
     int width = 0;
@@ -48,13 +48,14 @@ DecodeStatus stb_decode(const uint8_t* bytes, size_t length, Value& image) {
     // A top-down BMP reports its height negative here; the decoder turns it positive.
     int64_t declared_width = std::abs(int64_t{width});
     int64_t declared_height = std::abs(int64_t{height});
-    if (!image_size_allowed(declared_width, declared_height) ||
+    if (!image_size_allowed(declared_width, declared_height, pixel_budget) ||
         !image_size_plausible(declared_width, declared_height, length))
         return DecodeStatus::Undecodable;
     std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(bytes, size, &width, &height, &channels, 4));
     // The decoder reads the header again; it must agree with the size checked above.
-    if (!pixels || !image_size_allowed(width, height)) return DecodeStatus::Undecodable;
+    if (!pixels || !image_size_allowed(width, height, pixel_budget))
+        return DecodeStatus::Undecodable;
     Value decoded = make_image(width, height);
     rgba_to_image_pixels(decoded.image->pixels, pixels.get(), size_t(width) * size_t(height));
     image = decoded;

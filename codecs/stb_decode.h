@@ -10,5 +10,5 @@
 
 // Decodes the bytes into `image` when stb_image recognises one of the formats above. The
 // declared size is read and checked first: no decoder allocates for a picture beyond the
-// budget or beyond what the input could hold.
-DecodeStatus stb_decode(const uint8_t* bytes, size_t length, Value& image);
+// `pixel_budget` or beyond what the input could hold.
+DecodeStatus stb_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image);

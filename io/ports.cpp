@@ -8,14 +8,13 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cctype>
-#include <string_view>
 
 #include "core/checked_math.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "io/mail_port.h"
 #include "io/sound_port.h"
+#include "io/url_read_write.h"
 #include "natives/args.h"
 #include "natives/series_natives.h"
 
@@ -26,16 +25,9 @@ constexpr int INSERT_SERIES = 0;
 constexpr int INSERT_VALUE = 1;
 constexpr int WAIT_VALUE = 0;
 
-// True when the URL text from its index starts with sound:// in any letter case.
+// True for a url! whose text from its index starts with sound://, in any letter case.
 bool is_sound_url(const Value& spec) {
-    if (spec.type != TypeCode::Url) return false;
-    ByteRange text = value_bytes_from_position(spec);
-    constexpr std::string_view prefix = "sound://";
-    if (text.length < static_cast<int32_t>(prefix.size())) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(text.data[i]) != prefix[i]) return false;
-    }
-    return true;
+    return spec.type == TypeCode::Url && url_starts_with(spec, "sound://");
 }
 
 // A sound port for the URL; nothing is opened until a sound is inserted.

@@ -6,6 +6,8 @@
 // `insert`, `close` and `wait` look at the markers; every other native sees an object.
 #pragma once
 
+#include <initializer_list>
+
 #include "core/context.h"
 #include "core/value.h"
 

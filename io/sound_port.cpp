@@ -19,6 +19,12 @@ int64_t play_milliseconds(const SoundFields& sound) {
     return static_cast<int64_t>(static_cast<__int128>(sound.length) * 1000 / bytes_per_second);
 }
 
+// Writes an existing field; a port-like object a script made (such as system/ports/input)
+// is not given new fields.
+void set_existing_field(Context* object, const char* name, const Value& value) {
+    if (Value* field = context_find(object, name)) *field = value;
+}
+
 }  // namespace
 
 Value sound_port_insert(const Value& port, const Value& value) {
@@ -30,8 +36,8 @@ Value sound_port_insert(const Value& port, const Value& value) {
     if (sound.type != TypeCode::Object) return port;
     SoundFields fields = sound_fields(sound);
     const Value* data = context_find(sound.context, "data");
-    context_set(port.context, "state", make_integer(fields.data ? play_milliseconds(fields) : 0));
-    context_set(port.context, "data", data ? *data : make_none());
+    set_existing_field(port.context, "state", make_integer(fields.data ? play_milliseconds(fields) : 0));
+    set_existing_field(port.context, "data", data ? *data : make_none());
     if (fields.data && fields.length > 0)
         sound_player_play({fields.data, fields.length, fields.rate, fields.channels, fields.bits});
     return port;
@@ -39,6 +45,6 @@ Value sound_port_insert(const Value& port, const Value& value) {
 
 Value sound_port_close(const Value& port) {
     sound_player_stop();
-    context_set(port.context, "state", make_none());
+    set_existing_field(port.context, "state", make_none());
     return make_none();
 }

@@ -42,6 +42,10 @@ UrlService service_for(std::string_view text) {
 
 }  // namespace
 
+bool url_starts_with(const Value& url, std::string_view prefix) {
+    return starts_with_ignoring_case(url_text(url), prefix);
+}
+
 Value url_read(const Value& url, bool binary, bool lines) {
     std::string_view text = url_text(url);
     if (service_for(text) != UrlService::Http) return make_none();

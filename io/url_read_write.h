@@ -4,7 +4,13 @@
 // none (false for dir?).
 #pragma once
 
+#include <string_view>
+
 #include "core/value.h"
+
+// True when the text of a url! from its index begins with `prefix` (given in lower case),
+// ignoring case: how schemes are recognised.
+bool url_starts_with(const Value& url, std::string_view prefix);
 
 // read of a URL: a string!, with `binary` a binary!, with `lines` a block! of lines; none.
 Value url_read(const Value& url, bool binary, bool lines);

@@ -114,14 +114,15 @@ Value load_sound_file(const char* path) {
     return parse_wav(bytes, got);
 }
 
-// Loads the file at the local `path`; a failure names the file as the script wrote it.
-Value load_file_at(const char* path, const Value& name) {
+// Loads the file at the local `path`, with its lines for error reports when it is to be
+// run; a failure names the file as the script wrote it.
+Value load_file_at(const char* path, const Value& name, bool with_lines) {
     std::FILE* probe = std::fopen(path, "rb");
     struct stat status;
     bool readable = probe && fstat(fileno(probe), &status) == 0 && !S_ISDIR(status.st_mode);
     if (probe) std::fclose(probe);
     if (!readable) raise_cannot_open(name);
-    return load_file(path);
+    return load_file(path, nullptr, with_lines);
 }
 
 // load of a file!: a folder listing, a sound, or the file's values.
@@ -140,7 +141,7 @@ void load_file_source(Value& result, const Value& source) {
         result = load_sound_file(path);
         return;
     }
-    result = load_single_value(load_file_at(path, source));
+    result = load_single_value(load_file_at(path, source, false));
 }
 
 // True when the path names a PNG file by its suffix, in any letter case.
@@ -189,7 +190,7 @@ bool library_requested(const Value* args, int count) {
 
 Value load_named_file(const Value& name) {
     char path[LOCAL_PATH_CAPACITY];
-    return load_file_at(local_path(name, path), name);
+    return load_file_at(local_path(name, path), name, true);
 }
 
 Value load_single_value(const Value& block) {

@@ -231,7 +231,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"try", "block", native_try},
     {"disarm", "error", native_disarm},
     {"comment", "block", native_stub_return_none},
-    {"quit", "value", native_quit},
+    {"quit", "/return value", native_quit},
     {"halt", "", native_halt},
     {"func", "spec body", native_func},
     {"native", "spec", native_native},

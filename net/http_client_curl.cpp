@@ -12,8 +12,10 @@
 
 #include <curl/curl.h>
 #include <gc/gc.h>
+#include <sys/mman.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,26 +30,35 @@ constexpr long CONNECT_TIMEOUT_MS = 15000;
 constexpr auto IDLE_LIMIT = std::chrono::seconds(15);
 // Redirects followed before the fetch is given up.
 constexpr int MAX_REDIRECTS = 10;
+// libcurl's receive buffer: large bodies arrive in fewer, larger pieces.
+constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
 // Largest body a series can hold, its terminator included.
 constexpr size_t MAX_BODY = SERIES_MAX_LENGTH - 1;
 
 using Clock = std::chrono::steady_clock;
 
-// The body as it arrives: malloc'd (so that a body too large for the process fails the
-// fetch instead of ending the process) and grown geometrically, or to the announced length.
+// Asks for huge pages under a large buffer: filling fresh memory costs a page fault per
+// 4 KB page, which for a large body takes longer than receiving and copying the bytes.
+void advise_huge_pages(void* start, size_t size) {
+    constexpr uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
+    if (size < 4 * HUGE_PAGE) return;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(start) + size) & ~(HUGE_PAGE - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// The body as it arrives, in collector memory, so that the finished body becomes the
+// series without a copy. Allocated directly rather than through the series primitives,
+// which end the process when memory runs out: a body too large for memory, or for a
+// series, fails the fetch instead. Grown geometrically, or once to the announced length.
 struct Transfer {
     CURL* handle = nullptr;
-    char* bytes = nullptr;
+    uint8_t* bytes = nullptr;  // capacity + 1 bytes, room for a text terminator
     size_t length = 0;
     size_t capacity = 0;
     bool reserved = false;  // the announced length has been looked at
     bool sent = false;      // the request has gone out: the idle clock runs from here
     Clock::time_point last_activity = Clock::now();
-
-    Transfer() = default;
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-    ~Transfer() { std::free(bytes); }
 
     void clear() { length = 0; reserved = false; sent = false; last_activity = Clock::now(); }
 
@@ -58,8 +69,12 @@ struct Transfer {
         size_t grown = capacity < 64 * 1024 ? 64 * 1024 : capacity + capacity / 2;
         if (grown < wanted) grown = wanted;
         if (grown > MAX_BODY) grown = MAX_BODY;
-        auto moved = static_cast<char*>(std::realloc(bytes, grown));
+        auto* moved = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(grown + 1));
         if (!moved) return false;
+        advise_huge_pages(moved, grown + 1);
+        if (length > 0) std::memcpy(moved, bytes, length);
+        // Nothing else points into the old buffer: hand it back at once.
+        if (bytes) GC_FREE(bytes);
         bytes = moved;
         capacity = grown;
         return true;
@@ -163,6 +178,7 @@ void prepare_handle(CURL* handle, Transfer& transfer, curl_slist* headers) {
     curl_easy_setopt(handle, CURLOPT_USERAGENT, USER_AGENT);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, receive_header);
@@ -189,19 +205,15 @@ bool redirect_target(CURL* handle, std::string& target) {
     return true;
 }
 
-// A new value of `kind` holding the body, or none when the collector has no room for it.
-Value body_value(const Transfer& transfer, TypeCode kind) {
-    // Allocated here rather than through the series primitives, which end the process when
-    // memory runs out: a body too large for memory is a failed fetch.
-    auto* storage = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(transfer.length + 1));
-    if (!storage) return make_none();
-    std::memcpy(storage, transfer.bytes, transfer.length);
-    storage[transfer.length] = 0;
+// The body as a new value of `kind`, taking over the transfer's buffer.
+Value body_value(Transfer& transfer, TypeCode kind) {
+    transfer.bytes[transfer.length] = 0;
     bool text = kind == TypeCode::String;
     Series* series = series_new(text ? SeriesKind::Text : SeriesKind::Raw, 1);
-    series->data = storage;
-    series->capacity = static_cast<int32_t>(transfer.length);
+    series->data = transfer.bytes;
+    series->capacity = static_cast<int32_t>(transfer.capacity);
     series->length = static_cast<int32_t>(transfer.length);
+    transfer.bytes = nullptr;
     return make_series_value(kind, series);
 }
 
@@ -228,7 +240,8 @@ Value http_get(std::string_view url, TypeCode kind) {
             break;
         }
     }
-    // The handle keeps its connections for the next request, but not pointers into this call.
+    // The handle keeps its connections for the next request; every option is set anew then,
+    // so only the header list needs to be let go of here.
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (!fetched || transfer.length == 0) return make_none();

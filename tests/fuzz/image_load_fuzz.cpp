@@ -9,16 +9,24 @@
 #include "core/memory.h"
 #include "core/series.h"
 
+namespace {
+
+// A budget of 4 million pixels (16 MB) rather than 2^27: within it every path is reached,
+// and runs stay quick under the sanitizers (a header alone may ask for a blank image).
+constexpr int64_t FUZZ_PIXEL_BUDGET = int64_t{1} << 22;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     memory_init();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Value image = image_from_bytes(data, size);
+    Value image = image_from_bytes(data, size, FUZZ_PIXEL_BUDGET);
     if (image.type == TypeCode::None) return 0;
     if (image.type != TypeCode::Image || image.image->width < 1 || image.image->height < 1 ||
-        !image_size_allowed(image.image->width, image.image->height))
+        !image_size_allowed(image.image->width, image.image->height, FUZZ_PIXEL_BUDGET))
         std::abort();
     // A fully transparent pixel is black; reading every pixel also lets the sanitizer see
     // a buffer shorter than the image's size.

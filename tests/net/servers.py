@@ -64,6 +64,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def cut_short(self, framing, value, data):
+        """Sends a 200 with one framing header and `data`, then closes the connection."""
+        self.send_response(200)
+        self.send_header(framing, value)
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
+
     def do_GET(self):
         with Handler.served_lock:
             Handler.served += 1
@@ -125,25 +135,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return
         if path == "/short":
             # Announces 100 bytes, sends 10 and closes the connection.
-            self.send_response(200)
-            self.send_header("Content-Length", "100")
-            self.send_header("Connection", "close")
-            self.end_headers()
-            self.wfile.write(b"0123456789")
-            self.wfile.flush()
-            self.close_connection = True
-            self.connection.shutdown(socket.SHUT_RDWR)
-            return
+            return self.cut_short("Content-Length", "100", b"0123456789")
         if path == "/cut-chunked":
             # A chunked body whose connection closes before the last chunk.
-            self.send_response(200)
-            self.send_header("Transfer-Encoding", "chunked")
-            self.end_headers()
-            self.wfile.write(b"a\r\n0123456789\r\n")
-            self.wfile.flush()
-            self.close_connection = True
-            self.connection.shutdown(socket.SHUT_RDWR)
-            return
+            return self.cut_short("Transfer-Encoding", "chunked", b"a\r\n0123456789\r\n")
         if path == "/binary":
             return self.send_body(200, bytes(range(256)) * 4, "application/octet-stream")
         return self.send_body(404, b"unknown route")

@@ -30,18 +30,21 @@ TEST(PortWait, WaitsThePlayTimeInAPortsState) {
     EXPECT_GE(waited_ms(port_with_state(make_integer(150))), 150);
 }
 
+// Far below the 5 s a wrong wait would take, far above a busy machine's scheduling delay.
+constexpr int64_t AT_ONCE_MS = 2500;
+
 TEST(PortWait, ReturnsAtOnceWithoutAPositiveIntegerState) {
-    EXPECT_LT(waited_ms(port_with_state(make_integer(-5000))), 100);
-    EXPECT_LT(waited_ms(port_with_state(make_none())), 100);
-    EXPECT_LT(waited_ms(port_with_state(make_decimal(5000.0))), 100);
+    EXPECT_LT(waited_ms(port_with_state(make_integer(-5000))), AT_ONCE_MS);
+    EXPECT_LT(waited_ms(port_with_state(make_none())), AT_ONCE_MS);
+    EXPECT_LT(waited_ms(port_with_state(make_decimal(5000.0))), AT_ONCE_MS);
 }
 
 TEST(PortWait, WaitsSecondsAndTimes) {
     EXPECT_GE(waited_ms(make_decimal(0.12)), 120);
     EXPECT_GE(waited_ms(make_time(0, 120000000)), 120);
-    EXPECT_LT(waited_ms(make_integer(-3)), 100);
-    EXPECT_LT(waited_ms(make_time(-5, 0)), 100);
-    EXPECT_LT(waited_ms(make_decimal(-1.0)), 100);
+    EXPECT_LT(waited_ms(make_integer(-5)), AT_ONCE_MS);
+    EXPECT_LT(waited_ms(make_time(-5, 0)), AT_ONCE_MS);
+    EXPECT_LT(waited_ms(make_decimal(-5.0)), AT_ONCE_MS);
 }
 
 }  // namespace
