@@ -283,6 +283,7 @@ void native_reverse(Value& result, Value* args, int count) {
         }
     }
     if (end <= start) return;
+    series_changed(value.series);
     if (value.type == TypeCode::Block) {
         std::reverse(value.series->cells() + start, value.series->cells() + end);
     } else {
