@@ -27,7 +27,8 @@ int64_t clamp_index(const Series* series, int64_t index) {
 
 // Opens a gap of `count` elements at `index` (already clamped) and grows the length.
 void open_gap(Series* series, int64_t index, size_t count) {
-    series_changed(series);
+    // Cells added at the tail keep a block's index (it takes them in at its next lookup).
+    if (index < series->length || series->kind != SeriesKind::Cells) series_changed(series);
     series_reserve(series, series->length + static_cast<int64_t>(count));
     size_t element = series_element_size(series->kind);
     uint8_t* base = series->bytes();

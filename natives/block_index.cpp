@@ -1,7 +1,9 @@
 // The block index: per bucket, the highest position whose cell hashes there; per position,
 // the next lower position in its bucket. Chains run from high positions to low, so a
 // lookup from a position stops at the first chain entry below it. Only cells of the key
-// kinds are chained; a search value of a key kind can equal no other cell. Hashes are
+// classes the block has been searched for are chained (text, words, numbers, chars: a
+// search value of one class equals no cell of another), so that the counts beside the
+// words of a table of word counts, overwritten all the time, are no chains' concern. Hashes are
 // value_hash under search equality (text folded, integral decimals as integers), so every
 // cell a lookup may match shares its chain; each candidate is then compared for real.
 #include "natives/block_index.h"
@@ -14,6 +16,7 @@
 
 struct BlockIndex {
     int32_t indexed;      // cells [0, indexed) are chained
+    uint32_t classes;     // the key classes chained, bits of key_class
     int32_t capacity;     // positions `previous` has room for
     uint32_t text_epoch;  // keyed_text_epoch when the text cells were hashed
     int shift;            // 64 - log2 of the bucket count
@@ -23,7 +26,20 @@ struct BlockIndex {
 
 namespace {
 
-bool is_chained(TypeCode type) { return block_index_key_kind(type); }
+// The class of a key kind as one bit, 0 for the kinds that are never chained.
+uint32_t key_class(TypeCode type) {
+    switch (type) {
+        case TypeCode::String: return 1;
+        case TypeCode::Integer:
+        case TypeCode::Decimal: return 2;
+        case TypeCode::Char: return 4;
+        default: return type >= TypeCode::Word && type <= TypeCode::Refinement ? 8 : 0;
+    }
+}
+
+bool is_chained(const BlockIndex* index, TypeCode type) {
+    return (key_class(type) & index->classes) != 0;
+}
 
 int32_t bucket_of(const BlockIndex* index, const Value& cell) {
     // value_hash keeps pointers' and small integers' low bits; the multiply spreads them.
@@ -34,7 +50,7 @@ int32_t bucket_of(const BlockIndex* index, const Value& cell) {
 void chain(Series* series, BlockIndex* index, int32_t position) {
     const Value& cell = series->cells()[position];
     index->previous[position] = 0;
-    if (!is_chained(cell.type)) return;
+    if (!is_chained(index, cell.type)) return;
     if (cell.type == TypeCode::String) cell.series->keyed = true;
     int32_t& head = index->heads[bucket_of(index, cell)];
     index->previous[position] = head;
@@ -44,7 +60,7 @@ void chain(Series* series, BlockIndex* index, int32_t position) {
 // Removes `position` from the chain of the cell now there.
 void unchain(Series* series, BlockIndex* index, int32_t position) {
     const Value& cell = series->cells()[position];
-    if (!is_chained(cell.type)) return;
+    if (!is_chained(index, cell.type)) return;
     int32_t* link = &index->heads[bucket_of(index, cell)];
     while (*link != 0 && *link != position + 1) link = &index->previous[*link - 1];
     if (*link != 0) *link = index->previous[position];
@@ -54,7 +70,7 @@ void unchain(Series* series, BlockIndex* index, int32_t position) {
 void chain_in_order(Series* series, BlockIndex* index, int32_t position) {
     const Value& cell = series->cells()[position];
     index->previous[position] = 0;
-    if (!is_chained(cell.type)) return;
+    if (!is_chained(index, cell.type)) return;
     if (cell.type == TypeCode::String) cell.series->keyed = true;
     int32_t* link = &index->heads[bucket_of(index, cell)];
     while (*link != 0 && *link - 1 > position) link = &index->previous[*link - 1];
@@ -62,8 +78,9 @@ void chain_in_order(Series* series, BlockIndex* index, int32_t position) {
     *link = position + 1;
 }
 
-BlockIndex* build_index(Series* series) {
+BlockIndex* build_index(Series* series, uint32_t classes) {
     auto* index = memory_new<BlockIndex>();
+    index->classes = classes;
     int32_t capacity = series->capacity > series->length ? series->capacity : series->length;
     int bits = 4;
     while ((int32_t{1} << bits) < capacity / 2) ++bits;
@@ -81,8 +98,9 @@ BlockIndex* build_index(Series* series) {
     return index;
 }
 
-// The block's index brought up to date, or null while it should have none.
-BlockIndex* current_index(Series* series) {
+// The block's index brought up to date and chaining `key_type`'s class, or null while
+// the block should have none.
+BlockIndex* current_index(Series* series, TypeCode key_type) {
     BlockIndex* index = series->index;
     if (index && index->text_epoch != keyed_text_epoch) {
         // A keyed text changed: hash again only if the block keeps being searched.
@@ -95,9 +113,11 @@ BlockIndex* current_index(Series* series) {
             ++series->searches;
             return nullptr;
         }
-        return series->index = build_index(series);
+        return series->index = build_index(series, key_class(key_type));
     }
-    if (series->length > index->capacity) return series->index = build_index(series);
+    uint32_t classes = index->classes | key_class(key_type);
+    if (series->length > index->capacity || classes != index->classes)
+        return series->index = build_index(series, classes);
     while (index->indexed < series->length) chain(series, index, index->indexed++);
     // Chaining a text cell may have keyed its series just now, which changes no epoch.
     return index;
@@ -105,15 +125,11 @@ BlockIndex* current_index(Series* series) {
 
 }  // namespace
 
-bool block_index_key_kind(TypeCode type) {
-    return type == TypeCode::String || type == TypeCode::Integer ||
-           type == TypeCode::Decimal || type == TypeCode::Char ||
-           (type >= TypeCode::Word && type <= TypeCode::Refinement);
-}
+bool block_index_key_kind(TypeCode type) { return key_class(type) != 0; }
 
 bool block_index_find(Series* series, const Value& key, bool case_sensitive, int64_t from,
                       int64_t to, bool last, int64_t& found) {
-    BlockIndex* index = current_index(series);
+    BlockIndex* index = current_index(series, key.type);
     if (!index) return false;
     found = -1;
     const Value* cells = series->cells();
