@@ -27,6 +27,8 @@ int64_t clamp_index(const Series* series, int64_t index) {
 
 // Opens a gap of `count` elements at `index` (already clamped) and grows the length.
 void open_gap(Series* series, int64_t index, size_t count) {
+    // Cells added at the tail keep a block's index (it takes them in at its next lookup).
+    if (index < series->length || series->kind != SeriesKind::Cells) series_changed(series);
     series_reserve(series, series->length + static_cast<int64_t>(count));
     size_t element = series_element_size(series->kind);
     uint8_t* base = series->bytes();
@@ -38,6 +40,8 @@ void open_gap(Series* series, int64_t index, size_t count) {
 }
 
 }  // namespace
+
+uint32_t keyed_text_epoch = 0;
 
 Series* series_new(SeriesKind kind, int32_t capacity) {
     Series* series = memory_new<Series>();
@@ -73,6 +77,7 @@ uint8_t* series_open_bytes(Series* series, size_t count) {
 }
 
 void series_commit_bytes(Series* series, size_t count) {
+    series_changed(series);
     series->length += static_cast<int32_t>(count);
     series_terminate(series);
 }
@@ -125,6 +130,7 @@ int64_t series_remove(Series* series, int64_t index, int64_t count) {
     if (index > series->length) return index;
     count = std::min<int64_t>(count, series->length - index);
     if (count <= 0) return index;
+    series_changed(series);
     size_t element = series_element_size(series->kind);
     uint8_t* base = series->bytes();
     std::memmove(base + index * element, base + (index + count) * element,
@@ -136,6 +142,7 @@ int64_t series_remove(Series* series, int64_t index, int64_t count) {
 
 void series_set_length(Series* series, int64_t length) {
     if (length < 0) length = 0;
+    series_changed(series);
     series_reserve(series, length);
     series->length = static_cast<int32_t>(length);
     series_terminate(series);

@@ -17,13 +17,18 @@
 
 enum class SeriesKind : uint8_t { Raw = 3, Text = 5, Cells = 10 };
 
+struct BlockIndex;  // natives/block_index.h
+
 struct Series {
     int32_t refs;  // 1 when made; raised only when a conversion aliases the series
     SeriesKind kind;
     bool loaded;  // set on the top-level block that loading source text builds
+    bool keyed;        // text a block index has hashed: its edits bump keyed_text_epoch
+    uint8_t searches;  // keyed lookups in this block since its index was last dropped
     int32_t length;
     int32_t capacity;
     void* data;
+    BlockIndex* index;  // a cell series' lookup index, or null (see natives/block_index.h)
 
     Value* cells() const { return static_cast<Value*>(data); }
     uint8_t* bytes() const { return static_cast<uint8_t*>(data); }
@@ -62,12 +67,28 @@ void series_set_length(Series* series, int64_t length);
 uint8_t* series_open_bytes(Series* series, size_t count);
 void series_commit_bytes(Series* series, size_t count);
 
+// Bumped whenever a keyed text changes; an index hashed under an older count is stale.
+extern uint32_t keyed_text_epoch;
+
+// Every edit of a series other than appending cells at the tail calls this: the series
+// primitives below, and natives that write cells or bytes in place. It drops a block's
+// lookup index (appended cells are added to the index at its next lookup) and reports a
+// change to keyed text.
+inline void series_changed(Series* series) {
+    if (series->index) {
+        series->index = nullptr;
+        series->searches = 0;
+    }
+    if (series->keyed) ++keyed_text_epoch;
+}
+
 // Re-writes a text series' terminator at `length`.
 inline void series_terminate(Series* series) {
     if (series->kind == SeriesKind::Text) series->bytes()[series->length] = 0;
 }
 
 inline void series_append_byte(Series* series, uint8_t byte) {
+    if (series->keyed) ++keyed_text_epoch;
     if (series->length >= series->capacity) series_reserve(series, int64_t{series->length} + 1);
     series->bytes()[series->length++] = byte;
     series_terminate(series);
@@ -75,6 +96,7 @@ inline void series_append_byte(Series* series, uint8_t byte) {
 
 inline void series_append_bytes(Series* series, const void* bytes, size_t count) {
     if (count == 0) return;
+    if (series->keyed) ++keyed_text_epoch;
     int64_t needed = series->length + static_cast<int64_t>(count);
     if (needed > series->capacity) series_reserve(series, needed);
     uint8_t* to = series->bytes() + series->length;

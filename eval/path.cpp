@@ -11,6 +11,7 @@
 #include "eval/error.h"
 #include "eval/evaluator.h"
 #include "load/mold.h"
+#include "natives/block_index.h"
 
 StructFieldRead struct_field_read = nullptr;
 StructFieldWrite struct_field_write = nullptr;
@@ -474,20 +475,25 @@ void store_through(Value& target, Value* slot, const Value& last, const Value& v
             if (last.type == TypeCode::Word) {
                 int32_t found = find_word_in_block(target, last.word.symbol);
                 if (found >= 0 && found + 1 < target.series->length) {
+                    block_index_replace(target.series, found + 1, value);
                     target.series->cells()[found + 1] = value;
                 } else {
                     series_append_cell(target.series, last);
                     series_append_cell(target.series, value);
                 }
             } else if (last.type == TypeCode::Integer) {
-                target.series->cells()[checked_series_index(target, last)] = value;
+                int64_t at = checked_series_index(target, last);
+                block_index_replace(target.series, at, value);
+                target.series->cells()[at] = value;
             }
             return;
         case TypeCode::String:
         case TypeCode::Binary:
             if (last.type == TypeCode::Integer) {
                 int64_t at = checked_series_index(target, last);
-                target.series->bytes()[at] = byte_of(value);
+                uint8_t byte = byte_of(value);
+                series_changed(target.series);
+                target.series->bytes()[at] = byte;
             }
             return;
         case TypeCode::Image:
@@ -530,6 +536,8 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
         // `object/field: value` and `block/index: value`, the common cases, stored at once.
         if (first + 2 == segments->length) {
             if (Value* cell = single_step_cell(*slot, segments->cells()[first + 1])) {
+                if (slot->type == TypeCode::Block)
+                    block_index_replace(slot->series, cell - slot->series->cells(), value);
                 *cell = value;
                 return value;
             }
@@ -540,6 +548,7 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
     }
 
     int32_t last_index = segments->length - 1;
+    Series* slot_block = nullptr;  // the block whose cell `slot` is, if it is one
     for (int32_t i = first + 1; i < last_index; ++i) {
         if (target.type == TypeCode::Block) {
             // Step into nested blocks as reading does, so `b/2/1: x` changes the inner
@@ -547,6 +556,7 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
             Value* inner = block_step_slot(target, resolve_element(segments->cells()[i], false));
             if (!inner) break;
             slot = inner;
+            slot_block = target.series;
             target = *slot;
             continue;
         }
@@ -557,6 +567,7 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
             object_field_index(target.context, word_cell(segments, i), element.word.symbol);
         if (entry < 0) raise_error("no-field", element.word.symbol->text);
         slot = &target.context->values[entry];
+        slot_block = nullptr;
         target = *slot;
     }
     Value last = resolve_element(segments->cells()[last_index], false);
@@ -569,6 +580,8 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
             return value;
         }
     }
+    // A scalar in a block's cell (a pair, a tuple, a date) is changed in place.
+    if (slot_block && !is_series_kind(target.type)) series_changed(slot_block);
     store_through(target, slot, last, value);
     return value;
 }

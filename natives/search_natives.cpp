@@ -1,7 +1,9 @@
 // find, select and replace. A search is a matcher (how many elements or bytes match at one
 // position, or none) run over candidate positions in one of three orders: forward from
 // the index (first or, with /last, last match), the start position alone (/match), or
-// backward from the index (/reverse). All searches are linear scans.
+// backward from the index (/reverse). A search for one value of a key kind in a big block
+// searched again and again asks the block's hash index (natives/block_index.h) instead,
+// which answers exactly what the scan would.
 #include "natives/search_natives.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "core/context.h"
 #include "natives/args.h"
 #include "natives/bitset_natives.h"
+#include "natives/block_index.h"
 #include "natives/compare.h"
 #include "natives/series_natives.h"
 
@@ -140,6 +143,18 @@ int64_t find_in_block(const Value& series, const Value& value, int64_t index, in
     if (value.type == TypeCode::Block) {
         group = value.series->cells() + series_value_index(value);
         group_length = series_value_remaining(value);
+    }
+    if (!options.match_only && block_index_key_kind(value.type) &&
+        series.series->length >= INDEX_MIN_LENGTH) {
+        // /reverse looks for the last match before the index.
+        int64_t from = options.reverse ? 0 : index;
+        int64_t to = options.reverse ? std::min<int64_t>(index, series.series->length) : end;
+        int64_t found = NO_MATCH;
+        if (block_index_find(series.series, value, options.case_sensitive, from, to,
+                             options.last || options.reverse, found)) {
+            matched = 1;
+            return found;
+        }
     }
     const Value* cells = series.series->cells();
     if (value.type == TypeCode::String) {

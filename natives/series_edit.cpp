@@ -8,6 +8,7 @@
 #include "core/context.h"
 #include "core/memory.h"
 #include "eval/error.h"
+#include "load/mold.h"
 #include "natives/args.h"
 #include "natives/series_natives.h"
 
@@ -120,6 +121,16 @@ Value copy_value(const Value& value, int64_t part, bool deep) {
     return copy;
 }
 
+// Forms a scalar (a number, a date, a logic value...) straight onto the tail of a text
+// series instead of into a scratch string that is then copied; false, doing nothing, for
+// chars (one byte, no scratch either) and every value with storage of its own.
+bool form_scalar_at_tail(Series* target, const Value& value) {
+    if (storage_kind(value.type) != StorageKind::Scalar || value.type == TypeCode::Char)
+        return false;
+    mold_value(target, value, MoldMode::Form);
+    return true;
+}
+
 }  // namespace
 
 void native_insert(Value& result, Value* args, int count) {
@@ -134,6 +145,11 @@ void native_insert(Value& result, Value* args, int count) {
         result = series_value_at(target, at + inserted);
     } else if (is_text_kind(target.type)) {
         int64_t at = series_value_index(target);
+        if (times == 1 && at == target.series->length &&
+            form_scalar_at_tail(target.series, value)) {
+            result = series_value_at(target, target.series->length);
+            return;
+        }
         int64_t inserted = insert_byte_run(target.series, at, value_formed_run(value), times);
         result = series_value_at(target, at + inserted);
     } else if (target.type == TypeCode::Binary) {
@@ -172,6 +188,7 @@ bool append_text_directly(Series* target, const Value& value) {
         CellRun group = cell_group(value, refinement_set(args, count, APPEND_ONLY));
         insert_cell_group(target.series, target.series->length, group, times);
     } else if (is_text_kind(target.type)) {
+        if (times == 1 && form_scalar_at_tail(target.series, value)) return;
         insert_byte_run(target.series, target.series->length, value_formed_run(value), times);
     } else if (target.type == TypeCode::Binary) {
         insert_byte_run(target.series, target.series->length, value_bytes(value), times);
@@ -283,6 +300,7 @@ void native_reverse(Value& result, Value* args, int count) {
         }
     }
     if (end <= start) return;
+    series_changed(value.series);
     if (value.type == TypeCode::Block) {
         std::reverse(value.series->cells() + start, value.series->cells() + end);
     } else {

@@ -9,6 +9,7 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "natives/args.h"
+#include "natives/block_index.h"
 #include "natives/series_natives.h"
 
 namespace {
@@ -251,7 +252,9 @@ void native_poke(Value& result, Value* args, int count) {
         case TypeCode::Block:
         case TypeCode::Paren: {
             if (n < 1 || n > series_value_remaining(value)) break;
-            value.series->cells()[series_value_index(value) + n - 1] = data;
+            int64_t at = series_value_index(value) + n - 1;
+            block_index_replace(value.series, at, data);
+            value.series->cells()[at] = data;
             result = data;
             return;
         }
@@ -268,6 +271,8 @@ void native_poke(Value& result, Value* args, int count) {
             if (!is_text_kind(value.type)) break;
             if (n < 1 || n > series_value_remaining(value)) break;
             int64_t at = series_value_index(value) + n - 1;
+            if (data.type == TypeCode::Char || data.type == TypeCode::Integer)
+                series_changed(value.series);
             if (data.type == TypeCode::Char) {
                 value.series->bytes()[at] = data.character;
             } else if (data.type == TypeCode::Integer) {

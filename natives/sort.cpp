@@ -204,6 +204,7 @@ void native_sort(Value& result, Value* args, int count) {
         return;
     }
 
+    series_changed(target.series);
     if (size == 1 && !order.comparator &&
         sort_integers_in_place(target.series->cells() + start, record_count, order.reverse)) {
         result = series_value_at(target, start);
@@ -238,6 +239,8 @@ void native_sort(Value& result, Value* args, int count) {
         }
         sorted = buffer;
     }
+    // The comparator may have searched the block (and indexed it) meanwhile.
+    series_changed(target.series);
     int64_t room = std::clamp<int64_t>(target.series->length - start, 0, record_count * size);
     std::memcpy(static_cast<void*>(target.series->cells() + start), sorted,
                 static_cast<size_t>(room) * sizeof(Value));
