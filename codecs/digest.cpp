@@ -1,16 +1,49 @@
 // Digests and HMACs through libcrypto's one-call functions. libcrypto reports failure only
 // when memory runs out, which the interpreter treats like any allocation failure.
+//
+// libcrypto is loaded when a digest is first asked for (dlopen): linked in, its thousands
+// of relocations made the dynamic linker's share of every start-up twice the rest.
 #include "codecs/digest.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include "core/memory.h"
+#include "eval/error.h"
 
 namespace {
 
-const EVP_MD* digest_method(DigestKind kind) {
-    return kind == DigestKind::Sha1 ? EVP_sha1() : EVP_md5();
+// The libcrypto functions used here, resolved when the library is first loaded.
+struct CryptoFunctions {
+    decltype(&EVP_sha1) sha1;
+    decltype(&EVP_md5) md5;
+    decltype(&EVP_Digest) digest;
+    decltype(&HMAC) hmac;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The functions, loaded on first use; a missing library is an error the script sees.
+const CryptoFunctions& crypto() {
+    static CryptoFunctions functions;
+    static bool loaded = [] {
+        void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        return library && resolve(library, "EVP_sha1", functions.sha1) &&
+               resolve(library, "EVP_md5", functions.md5) &&
+               resolve(library, "EVP_Digest", functions.digest) &&
+               resolve(library, "HMAC", functions.hmac);
+    }();
+    if (!loaded) raise_error("cannot-open", "libcrypto.so.3");
+    return functions;
+}
+
+const EVP_MD* digest_method(const CryptoFunctions& functions, DigestKind kind) {
+    return kind == DigestKind::Sha1 ? functions.sha1() : functions.md5();
 }
 
 }  // namespace
@@ -18,17 +51,19 @@ const EVP_MD* digest_method(DigestKind kind) {
 size_t digest_size(DigestKind kind) { return kind == DigestKind::Sha1 ? 20 : 16; }
 
 void digest_bytes(DigestKind kind, const uint8_t* bytes, size_t length, uint8_t* out) {
+    const CryptoFunctions& functions = crypto();
     unsigned int size = 0;
-    if (!EVP_Digest(bytes, length, out, &size, digest_method(kind), nullptr))
+    if (!functions.digest(bytes, length, out, &size, digest_method(functions, kind), nullptr))
         memory_exhausted(length);
 }
 
 void digest_hmac(DigestKind kind, const uint8_t* key, size_t key_length, const uint8_t* bytes,
                  size_t length, uint8_t* out) {
+    const CryptoFunctions& functions = crypto();
     unsigned int size = 0;
     // An empty key is passed as a valid pointer: libcrypto takes null for "no key given".
     static const uint8_t NO_KEY = 0;
-    if (!HMAC(digest_method(kind), key_length ? key : &NO_KEY, static_cast<int>(key_length),
-              bytes, length, out, &size))
+    if (!functions.hmac(digest_method(functions, kind), key_length ? key : &NO_KEY,
+                        static_cast<int>(key_length), bytes, length, out, &size))
         memory_exhausted(length);
 }

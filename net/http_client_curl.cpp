@@ -8,9 +8,14 @@
 // URL's user:password as a Basic authorisation header, which this client never does).
 // A stall is noticed by an idle check in the progress callback: libcurl's own low-speed
 // limit measures an average and notices a stalled body late.
+//
+// libcurl itself is loaded on the first request too (dlopen): linked in, it and the thirty
+// libraries it pulls along (TLS, LDAP, SSH, Kerberos...) made the dynamic linker's work
+// four times the rest of start-up, for every script, fetching or not.
 #include "net/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <gc/gc.h>
 #include <sys/mman.h>
 
@@ -81,12 +86,55 @@ struct Transfer {
     }
 };
 
+// The libcurl functions the client calls, resolved when the library is first loaded.
+struct CurlFunctions {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_reset) easy_reset;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_url) url;
+    decltype(&curl_url_set) url_set;
+    decltype(&curl_url_get) url_get;
+    decltype(&curl_url_cleanup) url_cleanup;
+    decltype(&curl_free) free;
+};
+CurlFunctions curl;
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool load_curl() {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    return resolve(library, "curl_global_init", curl.global_init) &&
+           resolve(library, "curl_easy_init", curl.easy_init) &&
+           resolve(library, "curl_easy_reset", curl.easy_reset) &&
+           resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
+           resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
+           resolve(library, "curl_easy_perform", curl.easy_perform) &&
+           resolve(library, "curl_slist_append", curl.slist_append) &&
+           resolve(library, "curl_slist_free_all", curl.slist_free_all) &&
+           resolve(library, "curl_url", curl.url) &&
+           resolve(library, "curl_url_set", curl.url_set) &&
+           resolve(library, "curl_url_get", curl.url_get) &&
+           resolve(library, "curl_url_cleanup", curl.url_cleanup) &&
+           resolve(library, "curl_free", curl.free);
+}
+
 // The handle all requests share, with the options that never change; null when libcurl
-// cannot be started.
+// cannot be loaded or started.
 CURL* shared_handle() {
     static CURL* handle = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return static_cast<CURL*>(nullptr);
-        return curl_easy_init();
+        if (!load_curl() || curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return static_cast<CURL*>(nullptr);
+        return curl.easy_init();
     }();
     return handle;
 }
@@ -113,19 +161,19 @@ std::string escape_url_bytes(std::string_view url) {
 // cannot parse it.
 std::string request_url(std::string_view url) {
     std::string result;
-    CURLU* parts = curl_url();
+    CURLU* parts = curl.url();
     if (!parts) return result;
     std::string escaped = escape_url_bytes(url);
-    if (curl_url_set(parts, CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+    if (curl.url_set(parts, CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
         CURLUE_OK) {
-        curl_url_set(parts, CURLUPART_USER, nullptr, 0);
-        curl_url_set(parts, CURLUPART_PASSWORD, nullptr, 0);
-        curl_url_set(parts, CURLUPART_OPTIONS, nullptr, 0);
+        curl.url_set(parts, CURLUPART_USER, nullptr, 0);
+        curl.url_set(parts, CURLUPART_PASSWORD, nullptr, 0);
+        curl.url_set(parts, CURLUPART_OPTIONS, nullptr, 0);
         char* joined = nullptr;
-        if (curl_url_get(parts, CURLUPART_URL, &joined, 0) == CURLUE_OK) result = joined;
-        curl_free(joined);
+        if (curl.url_get(parts, CURLUPART_URL, &joined, 0) == CURLUE_OK) result = joined;
+        curl.free(joined);
     }
-    curl_url_cleanup(parts);
+    curl.url_cleanup(parts);
     return result;
 }
 
@@ -136,7 +184,7 @@ size_t receive_body(char* data, size_t size, size_t count, void* context) {
     if (!transfer->reserved) {
         transfer->reserved = true;
         curl_off_t announced = -1;
-        curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        curl.easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         // A length past the limit fails now rather than after the bytes have come.
         if (announced > static_cast<curl_off_t>(MAX_BODY)) return 0;
         if (announced > 0 && !transfer->reserve(static_cast<size_t>(announced))) return 0;
@@ -159,7 +207,7 @@ int check_idle(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     Clock::time_point now = Clock::now();
     if (!transfer->sent) {
         curl_off_t pretransfer = 0;
-        curl_easy_getinfo(transfer->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        curl.easy_getinfo(transfer->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
         if (pretransfer <= 0) return 0;  // still connecting: the connect time-out applies
         transfer->sent = true;
         transfer->last_activity = now;
@@ -169,37 +217,37 @@ int check_idle(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // Sets the options of every request on the shared handle.
 void prepare_handle(CURL* handle, Transfer& transfer, curl_slist* headers) {
-    curl_easy_reset(handle);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, USER_AGENT);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, receive_header);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_idle);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl.easy_reset(handle);
+    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(handle, CURLOPT_USERAGENT, USER_AGENT);
+    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+    curl.easy_setopt(handle, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
+    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive_body);
+    curl.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(handle, CURLOPT_HEADERFUNCTION, receive_header);
+    curl.easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_idle);
+    curl.easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     // Debian's libcurl does not read SSL_CERT_FILE itself; it is how a private CA is
     // trusted. Without it the reset above has put back the system's trust store.
     const char* ca_file = std::getenv("SSL_CERT_FILE");
-    if (ca_file && *ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file);
+    if (ca_file && *ca_file) curl.easy_setopt(handle, CURLOPT_CAINFO, ca_file);
 }
 
 // True when the response is a redirect to follow; `target` receives where it leads.
 bool redirect_target(CURL* handle, std::string& target) {
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
         return false;
     char* location = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+    if (curl.easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
         return false;
     target = location;
     return true;
@@ -222,7 +270,7 @@ Value body_value(Transfer& transfer, TypeCode kind) {
 Value http_get(std::string_view url, TypeCode kind) {
     CURL* handle = shared_handle();
     if (!handle) return make_none();
-    curl_slist* headers = curl_slist_append(nullptr, "Accept:");
+    curl_slist* headers = curl.slist_append(nullptr, "Accept:");
     Transfer transfer;
     transfer.handle = handle;
     prepare_handle(handle, transfer, headers);
@@ -232,9 +280,9 @@ Value http_get(std::string_view url, TypeCode kind) {
     for (int hop = 0; hop <= MAX_REDIRECTS; ++hop) {
         std::string target = request_url(next);
         if (target.empty()) break;
-        curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+        curl.easy_setopt(handle, CURLOPT_URL, target.c_str());
         transfer.clear();
-        if (curl_easy_perform(handle) != CURLE_OK) break;
+        if (curl.easy_perform(handle) != CURLE_OK) break;
         if (!redirect_target(handle, next)) {
             fetched = true;
             break;
@@ -242,8 +290,8 @@ Value http_get(std::string_view url, TypeCode kind) {
     }
     // The handle keeps its connections for the next request; every option is set anew then,
     // so only the header list needs to be let go of here.
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
+    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl.slist_free_all(headers);
     if (!fetched || transfer.length == 0) return make_none();
     return body_value(transfer, kind);
 }
