@@ -59,6 +59,9 @@ class Terminal:
         self.type("\x03")
 
     def close(self):
+        # Ctrl-D only once the prompt is up: the line editor discards input typed before it
+        # has set the terminal up for the next line.
+        self.wait_for(">> ")
         self.type("\x04")
         try:
             return self.process.wait(timeout=20)
