@@ -18,6 +18,9 @@ A case is a .dx file. Directives sit in comment lines that start with ";;":
     ;; status: 1                the exit status (default 0)
     ;; timeout: 20              seconds before the run counts as hung (default 10)
     ;; no-banner                the run ends before the banner (a start-up failure)
+    ;; fixture: net/servers.py  a program (path from the tests folder) started before the
+                                run: it prints NAME=value lines for the run's environment,
+                                then "ready", and is terminated after the run
 
 Every run must begin with the banner line; the remaining output must equal the expected
 lines exactly. The case passes with exit status 0 and prints a diff otherwise.
@@ -32,7 +35,7 @@ BANNER = "Daxel 2 clone -- 2.7.8.3.1 (demo18-2026-11-11)"
 
 def read_directives(case_path):
     directives = {"args": None, "stdin": [], "env": {}, "expect": [], "expect-stderr": [],
-                  "status": 0, "timeout": 10.0, "banner": True}
+                  "status": 0, "timeout": 10.0, "banner": True, "fixture": None}
     with open(case_path, encoding="latin-1") as case:
         for line in case:
             line = line.rstrip("\n")
@@ -57,6 +60,8 @@ def read_directives(case_path):
                 directives["banner"] = False
             elif key == "timeout":
                 directives["timeout"] = float(rest)
+            elif key == "fixture":
+                directives["fixture"] = rest
     return directives
 
 
@@ -76,9 +81,46 @@ def report(title, expected, actual):
         print(f"  |{line}|")
 
 
+def start_fixture(program, env):
+    """Starts the fixture program; adds what it prints to `env`. Returns the process."""
+    tests_folder = os.path.dirname(os.path.abspath(__file__))
+    fixture = subprocess.Popen([sys.executable, os.path.join(tests_folder, program)],
+                               stdout=subprocess.PIPE, text=True)
+    for line in fixture.stdout:
+        line = line.rstrip("\n")
+        if line == "ready":
+            return fixture
+        name, _, value = line.partition("=")
+        env[name] = value
+    fixture.wait()
+    raise RuntimeError(f"the fixture {program} ended before it was ready")
+
+
+def stop_fixture(fixture):
+    fixture.terminate()
+    try:
+        fixture.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        fixture.kill()
+        fixture.wait()
+
+
 def main():
     executable, case_path = sys.argv[1], os.path.abspath(sys.argv[2])
     directives = read_directives(case_path)
+    fixture = None
+    if directives["fixture"]:
+        fixture_env = {}
+        fixture = start_fixture(directives["fixture"], fixture_env)
+        directives["env"] = {**fixture_env, **directives["env"]}
+    try:
+        return run_case(executable, case_path, directives)
+    finally:
+        if fixture:
+            stop_fixture(fixture)
+
+
+def run_case(executable, case_path, directives):
     args = directives["args"]
     args = [case_path] if args is None else [a.replace("{script}", case_path) for a in args]
     env = dict(os.environ)
