@@ -18,6 +18,8 @@ is terminated. Every server accepts the user joe with the password s3cret:
 import asyncio
 import logging
 import os
+import shutil
+import signal
 import ssl
 import sys
 import tempfile
@@ -91,7 +93,13 @@ def server_context(certificate):
     return context
 
 
+def stop(*_):
+    shutil.rmtree(FOLDER, ignore_errors=True)
+    os._exit(0)
+
+
 async def main():
+    signal.signal(signal.SIGTERM, stop)
     ca_file, issue = make_ca(FOLDER)
     good = server_context(issue("localhost", "DNS:localhost,IP:127.0.0.1"))
     wrong = server_context(issue("wrong", "DNS:wrong.example"))
