@@ -60,6 +60,18 @@ long long literal_size(const std::string& line) {
     return size;
 }
 
+// A message as POP3 gives it, so that both protocols answer the same text: CR LF line
+// breaks become LF, and the break after the last line goes.
+void join_lines_with_feeds(std::string& message) {
+    size_t kept = 0;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;
+        message[kept++] = message[i];
+    }
+    message.resize(kept);
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+}
+
 // Reads the FETCH answer: each literal announced on a FETCH line is one message.
 void read_messages(NetConnection& connection, Value& messages) {
     std::string line;
@@ -72,6 +84,7 @@ void read_messages(NetConnection& connection, Value& messages) {
         if (size < 1) continue;
         message.clear();
         if (!connection.read_exact(message, static_cast<size_t>(size))) return;
+        join_lines_with_feeds(message);
         series_append_cell(messages.series, make_string(message));
         if (!connection.read_line(line)) return;
     }
