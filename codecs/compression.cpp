@@ -42,7 +42,8 @@ void native_compress(Value& result, Value* args, int count) {
     size_t length = static_cast<size_t>(input.length);
     // Room for the worst case at once, so the series is not grown by doubling past it.
     size_t room = zlib_deflate_bound(length) + LENGTH_TRAILER_SIZE;
-    Series* out = series_new(SeriesKind::Raw, room <= SERIES_MAX_LENGTH ? static_cast<int32_t>(room) : 1);
+    int32_t capacity = room <= SERIES_MAX_LENGTH ? static_cast<int32_t>(room) : 1;
+    Series* out = series_new(SeriesKind::Raw, capacity);
     if (!zlib_deflate(out, input.data, length)) {
         result = make_none();
         return;

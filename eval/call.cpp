@@ -329,17 +329,23 @@ Value call_in_fresh_context(Callable* record, Value* args, int count) {
 
 // Calls with ready slots (apply, comparators, operators) reach here without passing
 // collect_and_call's stack check: this one stops runaway recursion through them.
+// An error leaving the call is noted in the error trace on its way out.
 Value call_function(Callable* record, Value* args, int count) {
     eval_check_stack();
-    if (!frame_takes_slots(record)) return call_in_fresh_context(record, args, count);
-    int slots = record->slot_count;
-    FrameActivation activation(record->frame, slots);
-    Value* cells = activation.slots();
-    int passed = std::max(0, std::min(count, slots));
-    std::memcpy(static_cast<void*>(cells), args, sizeof(Value) * static_cast<size_t>(passed));
-    for (int i = passed; i < slots; ++i) cells[i] = make_none();
-    activation.enter();
-    return run_function_body(record, record->frame);
+    try {
+        if (!frame_takes_slots(record)) return call_in_fresh_context(record, args, count);
+        int slots = record->slot_count;
+        FrameActivation activation(record->frame, slots);
+        Value* cells = activation.slots();
+        int passed = std::max(0, std::min(count, slots));
+        std::memcpy(static_cast<void*>(cells), args, sizeof(Value) * static_cast<size_t>(passed));
+        for (int i = passed; i < slots; ++i) cells[i] = make_none();
+        activation.enter();
+        return run_function_body(record, record->frame);
+    } catch (const RaisedError&) {
+        error_trace_note_call(record);
+        throw;
+    }
 }
 
 // Fills the ordinary argument slots from the block. Each argument is built in its slot (no
@@ -434,7 +440,14 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
     CellScope slots(slot_count);
     int passed = collect_slots(record, slots.data(), slot_count, block, position, refinements,
                                refinement_count);
-    return call_callable(record, slots.data(), passed);
+    if (record->is_native) return call_callable(record, slots.data(), passed);
+    try {
+        return call_callable(record, slots.data(), passed);
+    } catch (const RaisedError&) {
+        // call_function noted the call; this is where it was made.
+        error_trace_note_call_site(block, position);
+        throw;
+    }
 }
 
 // The body of both entry points, inlined into each so that the plain call (every word that
@@ -469,11 +482,18 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
             return run_native(record, record->handler, slots, passed);
         }
         case CallKind::Function: {
-            // The arguments are evaluated straight into the call's frame cells.
+            // The arguments are evaluated straight into the call's frame cells. An error
+            // leaving the body is noted in the error trace on its way out.
             FrameActivation activation(record->frame, record->slot_count);
             collect_arguments(record, activation.slots(), block, position);
             activation.enter();
-            return run_function_body(record, record->frame);
+            try {
+                return run_function_body(record, record->frame);
+            } catch (const RaisedError&) {
+                error_trace_note_call(record);
+                error_trace_note_call_site(block, position);
+                throw;
+            }
         }
         case CallKind::General:
             break;

@@ -510,9 +510,11 @@ void native_do(Value& result, Value* args, int count) {
     }
 }
 
-void native_quit(Value&, Value*, int) {
+void native_quit(Value&, Value* args, int count) {
+    // The shell sees the status modulo 256, as with any program.
+    int64_t status = refinement_set(args, count, 0) ? integer_arg_or(args, count, 1, 0) : 0;
     std::fflush(stdout);
-    std::exit(0);
+    std::exit(static_cast<int>(status & 0xFF));
 }
 
 void native_halt(Value&, Value*, int) {

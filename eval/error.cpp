@@ -8,11 +8,13 @@
 
 #include "core/memory.h"
 #include "core/series.h"
+#include "eval/callable.h"
 #include "eval/evaluator.h"
 #include "load/mold.h"
 
 ErrorState error_state = {};
 int active_error_handlers = 0;
+ErrorTrace error_trace = {};
 
 namespace {
 
@@ -78,11 +80,27 @@ void raise_error(const char* id, const char* arg1, const char* arg2) {
     error_state.id = id;
     error_state.arg1 = arg1;
     error_state.arg2 = arg2;
+    error_trace.series = current_block.series;
+    error_trace.index = current_block.index;
+    error_trace.depth = 0;
     if (std::getenv("DX_TRACE")) print_trace_listing();
     if (active_error_handlers > 0) throw RaisedError{};
     print_script_error();
     std::fflush(stdout);
     std::exit(1);
+}
+
+void error_trace_note_call(const Callable* record) {
+    if (error_trace.depth < ERROR_TRACE_CALLS)
+        error_trace.calls[error_trace.depth] = ErrorTraceCall{record->name, nullptr, 0};
+    ++error_trace.depth;
+}
+
+void error_trace_note_call_site(const Value& block, int32_t position) {
+    int32_t last = error_trace.depth - 1;
+    if (last < 0 || last >= ERROR_TRACE_CALLS) return;
+    error_trace.calls[last].site = block.series;
+    error_trace.calls[last].site_index = position > 0 ? position - 1 : 0;
 }
 
 ErrorRecord* error_record_from_state(Series* near) {

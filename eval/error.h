@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
+struct Callable;
 struct Series;
+struct Symbol;
+struct Value;
 
 struct ErrorState {
     const char* id;
@@ -54,6 +57,35 @@ public:
 
 // Prints "** Script error: id arg1 arg2" from the error state to standard error.
 void print_script_error();
+
+// ---- Where an error rose, for the top-level report ------------------------------------------
+// raise_error notes the element being evaluated; each user-function call the error then
+// unwinds through adds its name and call site, innermost first. Nothing is recorded while
+// no error travels, so calls cost nothing for it.
+
+// The most calls the trace keeps; deeper ones are only counted.
+constexpr int ERROR_TRACE_CALLS = 10;
+
+struct ErrorTraceCall {
+    const Symbol* name;   // null for a function never assigned to a word
+    const Series* site;   // the block holding the call, or null when a native made it
+    int32_t site_index;   // the element of the call in `site`
+};
+
+struct ErrorTrace {
+    const Series* series;  // the block being evaluated when the error rose, or null
+    int32_t index;         // the element being evaluated
+    int32_t depth;         // the calls unwound so far, also those past the kept ones
+    ErrorTraceCall calls[ERROR_TRACE_CALLS];
+};
+
+extern ErrorTrace error_trace;
+
+// A raised error leaves the call of `record`: adds it to the trace, its call site unknown.
+[[gnu::cold, gnu::noinline]] void error_trace_note_call(const Callable* record);
+// The call just added was made from `block`, whose element before `position` belongs to it.
+[[gnu::cold, gnu::noinline]] void error_trace_note_call_site(const Value& block,
+                                                              int32_t position);
 
 // Classifies the error state into an error! record (category, code, id, arguments) whose
 // "near" block is `near`, and clears the expected-types text.

@@ -7,6 +7,7 @@
 
 #include "core/context.h"
 #include "eval/error.h"
+#include "eval/error_report.h"
 #include "eval/evaluator.h"
 
 namespace {
@@ -30,10 +31,13 @@ bool run_guarded(const Value& block, Value& result) {
 
 }  // namespace
 
-Value run_top_level(const Value& block) {
+Value run_top_level(const Value& block, bool* failed) {
     Value result;
-    if (run_guarded(block, result)) return result;
+    bool completed = run_guarded(block, result);
+    if (failed) *failed = !completed;
+    if (completed) return result;
     print_script_error();
+    print_error_where();
     return make_none();
 }
 

@@ -6,6 +6,7 @@
 #include "core/value.h"
 
 // do_block under an error handler; none after an error ("** Script error: ..." printed).
-Value run_top_level(const Value& block);
+// When `failed` is given it tells whether the run ended with an error.
+Value run_top_level(const Value& block, bool* failed = nullptr);
 // do_block under an error handler; false after an error ("** module NAME stopped: ...").
 bool run_module(const Value& block, const char* name);

@@ -18,7 +18,7 @@ constexpr size_t LINE_BUFFER_SIZE = 8192;
 // cells the line's calls used are cleared afterwards, so that what it made does not stay
 // alive through them for the rest of the session.
 void console_handle_line(const char* line) {
-    Value result = run_top_level(load_text(line));
+    Value result = run_top_level(load_source(line, "console"));
     cell_stack_clear_spare();
     if (result.type == TypeCode::None || result.type == TypeCode::Unset) return;
     Value text = mold_to_string(result, MoldMode::Mold);

@@ -1,13 +1,14 @@
-// The program's entry point: build the world, print the banner, then do exactly one of
-// run a script, run --do code, print version or usage, or run the console.
+// The program's entry point: build the world, print the banner (unless -q), then do exactly
+// one of run a script (from a file or standard input), run --do code, print version or
+// usage, or run the console.
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "core/memory.h"
 #include "eval/evaluator.h"
 #include "host/build_info.h"
+#include "host/command_line.h"
 #include "host/console.h"
 #include "host/script_runner.h"
 #include "host/startup.h"
@@ -32,35 +33,21 @@ void raise_stack_limit() {
     eval_set_stack_budget(limit.rlim_cur == RLIM_INFINITY ? WANTED : limit.rlim_cur);
 }
 
-bool is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
-
-// Visits the arguments in order; the first that decides what to do ends the visit.
-int run_command_line(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        bool has_next = i + 1 < argc;
-        if (argument[0] != '-') {
-            run_script_file(argument);
-            return 0;
-        }
-        if (is(argument, "-s") && has_next) {
-            run_script_file(argv[i + 1]);
-            return 0;
-        }
-        if (is(argument, "--do") && has_next) {
-            run_code_text(argv[i + 1]);
-            return 0;
-        }
-        if (is(argument, "-v") || is(argument, "--version")) {
+// Does what the command line asks, once the world is built; returns the exit status.
+int run_action(const CommandLine& command_line) {
+    switch (command_line.action) {
+        case HostAction::Script: return run_script_file(command_line.target);
+        case HostAction::StandardInputScript: return run_standard_input_script();
+        case HostAction::Code: return run_code_text(command_line.target);
+        case HostAction::Version:
             std::printf("Daxel/View %s (%s)\n", DAXEL_VERSION, DAXEL_BUILD_TAG);
             return 0;
-        }
-        if (is(argument, "-h") || is(argument, "--help")) {
+        case HostAction::Help:
             std::puts("Usage: daxel-view [options] [script]");
             std::puts("  -s file   run script\n  -q        quiet\n  --do code run code");
             return 0;
-        }
-        // -q, --quiet and any other option are ignored.
+        case HostAction::Console: return console_run();
+        case HostAction::Nothing: return 0;
     }
     return 0;
 }
@@ -70,9 +57,11 @@ int run_command_line(int argc, char** argv) {
 int main(int argc, char** argv) {
     raise_stack_limit();
     memory_init();
+    CommandLine command_line = command_line_parse(argc, argv);
     startup_build_world();
-    startup_print_banner();
-    int status = argc > 1 ? run_command_line(argc, argv) : console_run();
+    if (!command_line.quiet) startup_print_banner();
+    command_line_publish(command_line);
+    int status = run_action(command_line);
     std::fflush(stdout);
     return status;
 }

@@ -2,7 +2,11 @@
 #pragma once
 
 // Loads and runs the script at `path`; a file that cannot be opened raises cannot-open.
-void run_script_file(const char* path);
+// Returns the exit status: 1 when the script ended with an uncaught error, else 0.
+int run_script_file(const char* path);
 
-// Runs the code text given after --do.
-void run_code_text(const char* code);
+// Reads a script from standard input to its end and runs it; the exit status as above.
+int run_standard_input_script();
+
+// Runs the code text given after --do; the exit status as for a script.
+int run_code_text(const char* code);

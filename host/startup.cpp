@@ -9,6 +9,7 @@
 #include "core/series.h"
 #include "eval/top_level.h"
 #include "eval/evaluator.h"
+#include "ffi/foreign_interface.h"
 #include "host/boot_texts.h"
 #include "host/build_info.h"
 #include "load/scanner.h"
@@ -65,6 +66,7 @@ void startup_run_extra_module() {
 void startup_build_world() {
     root_context = context_new();
     current_context = root_context;
+    foreign_interface_install();
     register_natives();
     register_infix_operators();
     register_datatype_words();

@@ -5,6 +5,9 @@
 // report nothing. The only error is cannot-open, for read of a folder named without "/".
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "core/value.h"
 
 // read source /binary /string /direct /no-wait /lines /part size ...: a string! of the
@@ -13,6 +16,10 @@ void native_read(Value& result, Value* args, int count);
 // write destination value /binary /string /direct /append /no-wait /lines /part size ...:
 // stores a string's bytes, a binary's bytes or a molded value; the destination, or none.
 void native_write(Value& result, Value* args, int count);
+
+// The bytes cut into line strings at each LF, a CR just before it dropped, as read/lines
+// gives them; no empty last line after a final LF.
+Value split_lines(const uint8_t* bytes, size_t length);
 
 // exists? file: true when the file or folder is there.
 void native_exists_q(Value& result, Value* args, int count);

@@ -1,4 +1,5 @@
-// The read and write natives on local files, and folder listings.
+// The read and write natives on local files, and folder listings; URLs are handed on to
+// io/url_read_write.cpp.
 //
 // Files are read and written whole as bytes: no line-end or character-set translation
 // happens except where /lines asks for lines. Sizes are 64-bit; a file too large for one
@@ -18,6 +19,7 @@
 #include "io/console_port.h"
 #include "io/file_natives.h"
 #include "io/local_path.h"
+#include "io/url_read_write.h"
 #include "load/mold.h"
 #include "natives/args.h"
 
@@ -51,11 +53,6 @@ using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
 // Longest folder entry name a listing keeps.
 constexpr size_t MAX_ENTRY_NAME = 1023;
 
-// URLs belong to the network layer; until it exists, reading one says so.
-[[noreturn]] void raise_url_not_supported(const char* native) {
-    raise_error("native-not-implemented", native);
-}
-
 // True when a folder named by this local path should be listed rather than refused.
 bool names_folder_for_listing(const char* path) {
     size_t n = std::strlen(path);
@@ -79,23 +76,6 @@ Value list_folder(const char* path) {
         std::string shown(name, length);
         if (is_folder) shown.push_back('/');
         series_append_cell(block.series, make_text_value(TypeCode::File, shown));
-    }
-    return block;
-}
-
-// The bytes cut into line strings: after each LF, a CR just before it dropped.
-Value split_lines(const uint8_t* bytes, size_t length) {
-    Value block = make_block(16);
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        bool at_end = i == length;
-        if (!at_end && bytes[i] != '\n') continue;
-        if (at_end && start == length) break;  // no final piece after the last LF
-        size_t end = i;
-        if (!at_end && end > start && bytes[end - 1] == '\r') --end;
-        std::string_view line(reinterpret_cast<const char*>(bytes + start), end - start);
-        series_append_cell(block.series, make_string(line));
-        start = i + 1;
     }
     return block;
 }
@@ -145,13 +125,33 @@ void append_lines(Series* out, const Value& value) {
 
 }  // namespace
 
+Value split_lines(const uint8_t* bytes, size_t length) {
+    Value block = make_block(16);
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        bool at_end = i == length;
+        if (!at_end && bytes[i] != '\n') continue;
+        if (at_end && start == length) break;  // no final piece after the last LF
+        size_t end = i;
+        if (!at_end && end > start && bytes[end - 1] == '\r') --end;
+        std::string_view line(reinterpret_cast<const char*>(bytes + start), end - start);
+        series_append_cell(block.series, make_string(line));
+        start = i + 1;
+    }
+    return block;
+}
+
 void native_read(Value& result, Value* args, int count) {
     const Value& source = arg_at(args, count, READ_SOURCE);
     if (console_port_is(source)) {
         result = console_port_read_line();
         return;
     }
-    if (source.type == TypeCode::Url) raise_url_not_supported("read");
+    if (source.type == TypeCode::Url) {
+        result = url_read(source, refinement_set(args, count, READ_BINARY),
+                          refinement_set(args, count, READ_LINES));
+        return;
+    }
     char path[LOCAL_PATH_CAPACITY];
     local_path(source, path);
 
@@ -190,7 +190,10 @@ void native_read(Value& result, Value* args, int count) {
 void native_write(Value& result, Value* args, int count) {
     const Value& destination = arg_at(args, count, WRITE_DESTINATION);
     const Value& value = arg_at(args, count, WRITE_VALUE);
-    if (destination.type == TypeCode::Url) raise_url_not_supported("write");
+    if (destination.type == TypeCode::Url) {
+        result = url_write(destination, value, refinement_set(args, count, WRITE_APPEND));
+        return;
+    }
 
     // The bytes are gathered before the file is opened, so molding cannot leave a
     // half-written file behind if it fails.

@@ -9,6 +9,7 @@
 
 #include "io/file_natives.h"
 #include "io/local_path.h"
+#include "io/url_read_write.h"
 #include "natives/args.h"
 
 namespace {
@@ -43,7 +44,10 @@ void native_size_q(Value& result, Value* args, int count) {
 }
 
 void native_dir_q(Value& result, Value* args, int count) {
-    // An FTP folder would need the FTP client; other URLs are never folders.
+    if (arg_is(args, count, 0, TypeCode::Url)) {
+        result = make_logic(url_is_folder(args[0]));
+        return;
+    }
     struct stat status;
     result = make_logic(query_status(arg_at(args, count, 0), status) && S_ISDIR(status.st_mode));
 }

@@ -1,8 +1,8 @@
-// open, close, insert and wait on ports, and the sound port's bookkeeping.
+// open, close, insert and wait on ports.
 //
 // What a port does is decided by its marker fields each time, so a script may copy or
-// extend a port object and it keeps working. The sound port's functions below do what needs
-// no sound device (the play time, the fields); playing the data belongs to the sound player.
+// extend a port object and it keeps working. A sound port's insert and close are in
+// io/sound_port.cpp, over the sound player.
 #include "io/ports.h"
 
 #include <time.h>
@@ -15,6 +15,7 @@
 #include "core/series.h"
 #include "core/symbol.h"
 #include "io/mail_port.h"
+#include "io/sound_port.h"
 #include "natives/args.h"
 #include "natives/series_natives.h"
 
@@ -59,12 +60,6 @@ Value inert_port_open() {
     return make_object(object);
 }
 
-// An integer! field of the object, or `fallback` when it is missing or of another type.
-int64_t integer_field_or(Context* object, const char* name, int64_t fallback) {
-    const Value* field = context_find(object, name);
-    return field && field->type == TypeCode::Integer ? field->integer : fallback;
-}
-
 // Sleeps for `ms` milliseconds. Without windows this is all an event wait does; the window
 // system's event loop takes this place when windows exist.
 void wait_milliseconds(int64_t ms) {
@@ -92,32 +87,6 @@ int64_t requested_wait_ms(const Value& value) {
             return 0;
     }
 }
-
-// insert on a sound port: records the play time in milliseconds in `state` (0 when the
-// sound does not allow computing it) and the sound's sample bytes in `data`. Values that
-// are not sound objects are ignored.
-void sound_port_insert(const Value& port, const Value& sound) {
-    if (sound.type != TypeCode::Object) return;
-    const Value* found = context_find(sound.context, "data");
-    Value data = found ? *found : make_none();
-    int64_t rate = integer_field_or(sound.context, "rate", 0);
-    int64_t channels = integer_field_or(sound.context, "channels", 1);
-    int64_t bits = integer_field_or(sound.context, "bits", 16);
-    int64_t play_ms = 0;
-    int64_t bytes_per_second;
-    if (data.type == TypeCode::Binary &&
-        !__builtin_mul_overflow(channels, rate, &bytes_per_second) &&
-        !__builtin_mul_overflow(bytes_per_second, bits / 8, &bytes_per_second) &&
-        bytes_per_second > 0) {
-        int64_t length = value_bytes_from_position(data).length;
-        play_ms = length * 1000 / bytes_per_second;
-    }
-    context_set(port.context, "state", make_integer(play_ms));
-    context_set(port.context, "data", data);
-}
-
-// close on a sound port: forgets the play time.
-void sound_port_close(const Value& port) { context_set(port.context, "state", make_none()); }
 
 // wait on a port: waits the milliseconds its `state` holds when that is a positive integer
 // (a sound port's play time).
@@ -184,10 +153,7 @@ void native_insert_port_or_series(Value& result, Value* args, int count) {
             return;
         }
         if (object_flag_set(target, "__port")) {
-            // A binary! becomes a sound object through the WAV reader, which comes with the
-            // sound player; until then it is ignored like any other value.
-            sound_port_insert(target, value);
-            result = target;
+            result = sound_port_insert(target, value);
             return;
         }
     }

@@ -15,6 +15,7 @@
 #include "core/symbol.h"
 #include "eval/callable.h"
 #include "eval/error.h"
+#include "ffi/structure.h"
 #include "load/mold_scalar.h"
 
 namespace {
@@ -283,6 +284,21 @@ bool is_self_name(const Symbol* name) {
     return name->length == 4 && std::memcmp(name->text, "self", 4) == 0;
 }
 
+// A struct whose pointer field leads back to itself is written once, then as `[...]`.
+void mold_struct(Series* out, const Value& value) {
+    if (!value.record) {
+        append_byte(out, '?');
+        return;
+    }
+    if (!can_enter(value.record)) {
+        append_literal(out, "make struct! [...]");
+        return;
+    }
+    MoldNesting nesting(value.record);
+    ++mold_depth;
+    struct_mold(out, value);
+}
+
 void mold_object(Series* out, Context* context, MoldMode mode) {
     if (!can_enter(context)) {
         append_literal(out, "make object! [...]");
@@ -502,8 +518,8 @@ void mold_value(Series* out, const Value& value, MoldMode mode) {
     case TypeCode::Image: mold_image(out, value.image); break;
     case TypeCode::Library: append_literal(out, "library"); break;
     case TypeCode::Routine: append_literal(out, "routine"); break;
-    // struct! is `?` until the foreign-structure record, which its text is made from, exists.
-    default: append_byte(out, '?'); break;  // op!, vector!, struct! and unknown codes
+    case TypeCode::Struct: mold_struct(out, value); break;
+    default: append_byte(out, '?'); break;  // op!, vector! and unknown codes
     }
 }
 

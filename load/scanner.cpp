@@ -18,6 +18,7 @@
 #include "core/symbol.h"
 #include "eval/error.h"
 #include "load/scan_internal.h"
+#include "load/scanner_lines.h"
 
 namespace {
 
@@ -38,12 +39,25 @@ bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 // What one step at the cursor met.
 enum class ScanStep : uint8_t { Value, End, OpenBlock, OpenParen };
 
-// A list still being read: where its values start in the scratch area, its kind and the
-// byte that closes it (none for the top level).
+// A list still being read: where its values start in the scratch area, its kind, the byte
+// that closes it (none for the top level), where its line runs start and the line of its
+// opener.
 struct OpenList {
     size_t base;
     TypeCode kind;
     char closer;
+    size_t run_base;
+    int32_t line;
+};
+
+// Counting lines while loading with lines: the text up to `counted_to` is on lines before
+// `line`. It also keeps the line of the outermost list the end of the text closed, for
+// the warning about it.
+struct LineCounter {
+    const char* source;
+    const char* counted_to;
+    int32_t line;
+    int32_t unclosed_line;
 };
 
 // The values of every list still being read, gathered in one scratch area, so that each
@@ -51,21 +65,32 @@ struct OpenList {
 // stack; larger ones spill to collector memory, scanned so the gathered values stay alive.
 class ListBuilder {
 public:
-    ListBuilder() = default;
+    // With a counter, each list gets a table of the lines its values start on.
+    explicit ListBuilder(LineCounter* lines = nullptr) : lines_(lines) {}
     ListBuilder(const ListBuilder&) = delete;
     ListBuilder& operator=(const ListBuilder&) = delete;
 
     size_t depth() const { return depth_; }
     char closer() const { return lists_[depth_ - 1].closer; }
 
-    void open(TypeCode kind, char closer) {
-        if (depth_ == list_capacity_) grow_lists();
-        lists_[depth_++] = OpenList{count_, kind, closer};
+    // The line of the text at `cursor`, which only moves forward; 0 without a counter.
+    int32_t line_at(const char* cursor) {
+        if (!lines_) return 0;
+        for (const char* p = lines_->counted_to; p < cursor; ++p) lines_->line += *p == '\n';
+        if (cursor > lines_->counted_to) lines_->counted_to = cursor;
+        return lines_->line;
     }
 
-    void append(const Value& value) {
+    void open(TypeCode kind, char closer, int32_t line) {
+        if (depth_ == list_capacity_) grow_lists();
+        lists_[depth_++] = OpenList{count_, kind, closer, run_count_, line};
+    }
+
+    // Appends a value that starts on `line`.
+    void append(const Value& value, int32_t line) {
         if (count_ == capacity_) grow_values();
         values_[count_++] = value;
+        if (lines_) note_line(line);
     }
 
     // The values gathered so far for the innermost list.
@@ -75,17 +100,56 @@ public:
         return values_ + base;
     }
 
-    // Closes the innermost list, leaving out its first `skip` values.
-    Value finish(size_t skip = 0) {
+    // The end of the text closes the innermost list: remembered for the warning. Lists
+    // close innermost first, so the last one remembered is the outermost.
+    void note_closed_by_end() {
+        if (lines_) lines_->unclosed_line = lists_[depth_ - 1].line;
+    }
+
+    // Closes the innermost list, leaving out its first `skip` values; `opened_line` gets
+    // the line of its opener.
+    Value finish(int32_t& opened_line, size_t skip = 0) {
         OpenList list = lists_[--depth_];
         size_t count = count_ - list.base - skip;
         Series* series = series_new(SeriesKind::Cells, static_cast<int32_t>(count));
         series_append_cells(series, values_ + list.base + skip, count);
         count_ = list.base;
+        if (lines_) attach_lines(series, list.run_base, skip);
+        opened_line = list.line;
         return make_series_value(list.kind, series);
     }
 
 private:
+    // A new run when the value just appended starts a line of its own list.
+    void note_line(int32_t line) {
+        const OpenList& list = lists_[depth_ - 1];
+        if (run_count_ > list.run_base && runs_[run_count_ - 1].line == line) return;
+        if (run_count_ == run_capacity_) grow_runs();
+        runs_[run_count_++] = LineRun{static_cast<int32_t>(count_ - 1 - list.base), line};
+    }
+
+    // Gives the closed list's runs to its series, shifted past the `skip` values left out.
+    void attach_lines(const Series* series, size_t run_base, size_t skip) {
+        size_t kept = run_base;
+        for (size_t i = run_base; i < run_count_; ++i) {
+            LineRun run = runs_[i];
+            run.index = std::max<int32_t>(0, run.index - static_cast<int32_t>(skip));
+            // Runs of left-out values fold into the first kept one.
+            if (kept > run_base && runs_[kept - 1].index == run.index) --kept;
+            runs_[kept++] = run;
+        }
+        source_lines_attach(series, lines_->source, runs_ + run_base, kept - run_base);
+        run_count_ = run_base;
+    }
+
+    void grow_runs() {
+        size_t capacity = run_capacity_ * 2;
+        auto runs = static_cast<LineRun*>(memory_alloc_bytes(capacity * sizeof(LineRun)));
+        std::memcpy(runs, runs_, run_count_ * sizeof(LineRun));
+        runs_ = runs;
+        run_capacity_ = capacity;
+    }
+
     void grow_values() {
         size_t capacity = capacity_ * 2;
         auto values = static_cast<Value*>(memory_alloc(capacity * sizeof(Value)));
@@ -110,6 +174,11 @@ private:
     OpenList* lists_ = inline_lists_;
     size_t depth_ = 0;
     size_t list_capacity_ = 16;
+    LineCounter* lines_;
+    LineRun inline_runs_[32];
+    LineRun* runs_ = inline_runs_;
+    size_t run_count_ = 0;
+    size_t run_capacity_ = 32;
 };
 
 bool is_integer_segment(std::string_view text) {
@@ -234,39 +303,45 @@ ScanStep scan_step(ScanState& state, const char*& cursor, Value& out) {
     return ScanStep::Value;
 }
 
-void open_list(ListBuilder& lists, ScanStep step) {
+void open_list(ListBuilder& lists, ScanStep step, int32_t line) {
     if (step == ScanStep::OpenBlock)
-        lists.open(TypeCode::Block, ']');
+        lists.open(TypeCode::Block, ']', line);
     else
-        lists.open(TypeCode::Paren, ')');
+        lists.open(TypeCode::Paren, ')', line);
 }
 
-// Reads the contents of the block or paren whose opener `step` just consumed, with every
-// list nested in it, and returns it. Nesting is kept in `lists`, never on the C stack.
-Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanStep step) {
+// Reads the contents of the block or paren whose opener `step` just consumed (on `line`),
+// with every list nested in it, and returns it. Nesting is kept in `lists`, never on the C
+// stack.
+Value scan_list(ScanState& state, const char*& cursor, ListBuilder& lists, ScanStep step,
+                int32_t line) {
     size_t outer_depth = lists.depth();
-    open_list(lists, step);
+    open_list(lists, step, line);
     for (;;) {
         skip_blanks(cursor);
+        line = lists.line_at(cursor);
         Value value;
         ScanStep next;
         if (*cursor == lists.closer()) {
             ++cursor;
             next = ScanStep::End;
         } else {
+            bool at_end = *cursor == 0;
             next = scan_step(state, cursor, value);
             // The other kind of closer (or the end of text) ends this list; a matching
             // closer right after it is taken too.
             if (next == ScanStep::End && *cursor == lists.closer()) ++cursor;
+            if (at_end) lists.note_closed_by_end();
         }
         if (next == ScanStep::Value) {
-            lists.append(value);
+            lists.append(value, line);
         } else if (next == ScanStep::End) {
-            Value list = lists.finish();
+            int32_t opened_line;
+            Value list = lists.finish(opened_line);
             if (lists.depth() == outer_depth) return list;
-            lists.append(list);
+            lists.append(list, opened_line);
         } else {
-            open_list(lists, next);
+            open_list(lists, next, line);
         }
     }
 }
@@ -326,7 +401,7 @@ bool scan_next(const char*& cursor, Value& out) {
     if (step == ScanStep::End) return false;
     if (step != ScanStep::Value) {
         ListBuilder lists;
-        out = scan_list(state, cursor, lists, step);
+        out = scan_list(state, cursor, lists, step, 0);
     }
     return true;
 }
@@ -336,19 +411,43 @@ Value scan_value(const char*& cursor) {
     return scan_next(cursor, value) ? value : make_unset();
 }
 
-Value load_text(const char* text, Value* header) {
+namespace {
+
+// The warnings of load_source. What they report changes nothing: the text loads as it
+// would without them.
+void warn_stray_closer(const LineCounter& counter, char closer, int32_t line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "** Warning: stray %c on line %d of %s: the rest is not loaded\n",
+                 closer, line, counter.source);
+}
+
+void warn_unclosed(const LineCounter& counter) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "** Warning: the block opened on line %d of %s is not closed\n",
+                 counter.unclosed_line, counter.source);
+}
+
+// load_text, and with a counter load_source.
+Value load_text_counting(const char* text, Value* header, LineCounter* counter) {
     if (header) *header = make_none();
-    ListBuilder lists;
-    lists.open(TypeCode::Block, 0);
+    ListBuilder lists(counter);
+    lists.open(TypeCode::Block, 0, 1);
     if (text) {
         ScanState state;
         const char* cursor = text;
         for (;;) {
             Value value;
+            skip_blanks(cursor);
+            int32_t line = lists.line_at(cursor);
+            char first = *cursor;
             ScanStep step = scan_step(state, cursor, value);
-            if (step == ScanStep::End) break;  // the end of text, or a stray closer
-            if (step != ScanStep::Value) value = scan_list(state, cursor, lists, step);
-            lists.append(value);
+            if (step == ScanStep::End) {
+                // The end of text, or a stray closer, which ends loading.
+                if (counter && first != 0) warn_stray_closer(*counter, first, line);
+                break;
+            }
+            if (step != ScanStep::Value) value = scan_list(state, cursor, lists, step, line);
+            lists.append(value, line);
         }
     }
     // A leading `daxel [...]` is the header, not part of the script.
@@ -361,35 +460,36 @@ Value load_text(const char* text, Value* header) {
         if (header) *header = values[1];
         skip = 2;
     }
-    Value block = lists.finish(skip);
+    int32_t opened_line;
+    Value block = lists.finish(opened_line, skip);
     block.series->loaded = true;
+    if (counter && counter->unclosed_line > 0) warn_unclosed(*counter);
     return block;
 }
 
-Value load_file(const char* path, Value* header) {
-    if (!path) path = "";
-    std::FILE* file = std::fopen(path, "rb");
-    struct stat status;
-    bool readable = file && fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
-    if (!readable) {
-        if (file) std::fclose(file);
-        if (header) *header = make_none();
-        // The error keeps the text past this call, so it gets its own copy.
-        size_t length = std::strlen(path);
-        auto copy = static_cast<char*>(memory_alloc_bytes(length + 1));
-        std::memcpy(copy, path, length + 1);
-        raise_error("cannot-open", copy);
-    }
-    // The size is only a first guess: the text ends where the data read ends.
-    size_t capacity = 4096;
-    if (S_ISREG(status.st_mode) && status.st_size > 0)
-        capacity = static_cast<size_t>(status.st_size) + 1;
+}  // namespace
+
+Value load_text(const char* text, Value* header) {
+    return load_text_counting(text, header, nullptr);
+}
+
+Value load_source(const char* text, const char* source, Value* header) {
+    LineCounter counter{source, text, 1, 0};
+    return load_text_counting(text, header, &counter);
+}
+
+namespace {
+
+// Reads the rest of `file` into collector memory with a NUL after it; `size_hint` is only a
+// first guess: the text ends where the data read ends.
+const char* read_whole_stream(std::FILE* file, size_t size_hint) {
+    size_t capacity = size_hint > 0 ? size_hint + 1 : 4096;
     auto buffer = static_cast<char*>(memory_alloc_bytes(capacity));
     size_t length = 0;
     for (;;) {
         size_t room = capacity - 1 - length;
         if (room == 0) {
-            // Full: grow only when the file really has more to give.
+            // Full: grow only when the stream really has more to give.
             int next = std::fgetc(file);
             if (next == EOF) break;
             capacity *= 2;
@@ -401,7 +501,48 @@ Value load_file(const char* path, Value* header) {
         length += got;
         if (got < room) break;  // end of file or a read error
     }
+    buffer[length] = 0;  // a NUL inside the data ends the text there as well
+    return buffer;
+}
+
+// A first line starting with `#!` names the program that runs the script as a command; the
+// text starts at its line break instead.
+const char* after_command_line(const char* text) {
+    if (text[0] != '#' || text[1] != '!') return text;
+    const char* end = std::strchr(text, '\n');
+    return end ? end : text + std::strlen(text);
+}
+
+// A copy of `text` in collector memory, for texts that must outlive the caller's buffer.
+const char* lasting_copy(const char* text) {
+    size_t length = std::strlen(text);
+    auto copy = static_cast<char*>(memory_alloc_bytes(length + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+}  // namespace
+
+Value load_file(const char* path, Value* header, bool with_lines) {
+    if (!path) path = "";
+    std::FILE* file = std::fopen(path, "rb");
+    struct stat status;
+    bool readable = file && fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
+    if (!readable) {
+        if (file) std::fclose(file);
+        if (header) *header = make_none();
+        // The error keeps the text past this call, so it gets its own copy.
+        raise_error("cannot-open", lasting_copy(path));
+    }
+    size_t size_hint = S_ISREG(status.st_mode) && status.st_size > 0
+                           ? static_cast<size_t>(status.st_size)
+                           : 0;
+    const char* text = read_whole_stream(file, size_hint);
     std::fclose(file);
-    buffer[length] = 0;  // a NUL inside the file ends the text there as well
-    return load_text(buffer, header);
+    if (!with_lines) return load_text(after_command_line(text), header);
+    return load_source(after_command_line(text), lasting_copy(path), header);
+}
+
+Value load_stream(std::FILE* file, const char* source, Value* header) {
+    return load_source(after_command_line(read_whole_stream(file, 0)), source, header);
 }

@@ -6,6 +6,8 @@
 // splits off a leading `daxel [header]` pair.
 #pragma once
 
+#include <cstdio>
+
 #include "core/value.h"
 
 // Advances over blanks (TAB, LF, CR, SPACE) and `;` comments.
@@ -29,5 +31,14 @@ Value scan_path_segment(std::string_view text);
 // A block! of every top-level value, marked as loaded. A leading `daxel` word followed by
 // a block is removed; when `header` is given it receives that block, or none.
 Value load_text(const char* text, Value* header = nullptr);
-// Reads a whole file and loads it; a file that cannot be opened raises cannot-open.
-Value load_file(const char* path, Value* header = nullptr);
+// load_text for code to run: it records for every block it makes the line each element
+// starts on (load/scanner_lines.h), and warns on standard error of a stray `]` or `)` at
+// the top level (which ends loading) and of a block the end of the text closes. `source`
+// names the text in reports and must stay alive.
+Value load_source(const char* text, const char* source, Value* header = nullptr);
+// Reads a whole file and loads it, with lines when asked; a file that cannot be opened
+// raises cannot-open. A first line starting with `#!` (a script run as a command) is
+// skipped.
+Value load_file(const char* path, Value* header = nullptr, bool with_lines = false);
+// Reads a stream to its end and loads it as load_file does, with lines.
+Value load_stream(std::FILE* file, const char* source, Value* header = nullptr);

@@ -23,9 +23,6 @@ Value object_create(Context* prototype, const Value& spec);
 using ForeignMakeHandler = Value (*)(Value* args, int count);
 extern ForeignMakeHandler foreign_make_routine;
 extern ForeignMakeHandler foreign_make_struct;
-// Renders a face object into an image!; null until View installs it.
-using FaceImageRenderer = Value (*)(const Value& face);
-extern FaceImageRenderer face_image_renderer;
 
 // ---- Natives ------------------------------------------------------------------------------
 

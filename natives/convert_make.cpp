@@ -19,6 +19,7 @@
 #include "natives/convert_internal.h"
 #include "natives/registration.h"
 #include "natives/word_natives.h"
+#include "view/face_image.h"
 
 ForeignMakeHandler foreign_make_routine = nullptr;
 ForeignMakeHandler foreign_make_struct = nullptr;
@@ -145,6 +146,8 @@ Value make_image_from(const Value& spec) {
             return spec;
         case TypeCode::Block:
             return image_from_block(spec);
+        case TypeCode::Object:
+            return render_face_image(spec, 0);  // a face, as `to image!` renders it
         default:
             return image_of_size(1, 1);
     }

@@ -19,8 +19,7 @@
 #include "natives/args.h"
 #include "natives/convert.h"
 #include "natives/convert_internal.h"
-
-FaceImageRenderer face_image_renderer = nullptr;
+#include "view/face_image.h"
 
 namespace {
 
@@ -232,8 +231,7 @@ Value to_bitset(const Value& spec) {
 
 Value to_image(const Value& spec) {
     if (spec.type != TypeCode::Object) return spec;
-    if (!face_image_renderer) raise_error("native-not-implemented", "to");
-    return face_image_renderer(spec);
+    return render_face_image(spec, 0);
 }
 
 }  // namespace

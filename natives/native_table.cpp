@@ -12,7 +12,9 @@
 #include "eval/error.h"
 #include "eval/error_natives.h"
 #include "eval/function_natives.h"
+#include "ffi/library.h"
 #include "io/file_natives.h"
+#include "io/launch.h"
 #include "io/ports.h"
 #include "load/load_natives.h"
 #include "natives/compare_natives.h"
@@ -35,6 +37,7 @@
 #include "natives/stub_natives.h"
 #include "natives/type_natives.h"
 #include "natives/word_natives.h"
+#include "view/view_natives.h"
 
 const NativeEntry NATIVE_TABLE[] = {
     {"print", "value", native_print},
@@ -132,8 +135,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to-tuple", "value", native_to_tuple},
     {"to-pair", "value", native_to_pair},
     {"to-hex", "value", native_to_hex},
-    {"size-text", "face", native_not_implemented},
-    {"draw", "spec commands", native_not_implemented},
+    {"size-text", "face", native_size_text},
+    {"draw", "spec commands", native_draw},
     {"local-request-file", "parms", native_not_implemented},
     {"request-file", "/title title-line /file name /filter filt /keep /only /path /save", native_not_implemented},
     {"to-hash", "value", native_to_hash},
@@ -228,7 +231,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"try", "block", native_try},
     {"disarm", "error", native_disarm},
     {"comment", "block", native_stub_return_none},
-    {"quit", "value", native_quit},
+    {"quit", "/return value", native_quit},
     {"halt", "", native_halt},
     {"func", "spec body", native_func},
     {"native", "spec", native_native},
@@ -309,7 +312,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"get-env", "name", native_get_env},
     {"set-env", "name value", native_set_env},
     {"list-env", "", native_list_env},
-    {"checksum", "value /method word /tcp", native_not_implemented},
+    {"checksum", "value /method word /tcp", native_checksum},
     {"break", "", native_break},
     {"return", "value", native_return},
     {"exit", "", native_exit},
@@ -334,7 +337,7 @@ const NativeEntry NATIVE_TABLE[] = {
     {"secure", "value /none /allow /ask /throw", native_stub_return_first},
     {"protect", "value", native_stub_return_first},
     {"unprotect", "value", native_stub_return_first},
-    {"free", "value", native_not_implemented},
+    {"free", "value", native_free},
     {"trace", "mode /function /all /value", native_stub_return_none},
     {"open", "spec /new /read /write /seek /binary", native_open},
     {"close", "port", native_close},
@@ -344,8 +347,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"query", "target /mode", native_stub_return_none},
     {"access-os", "value", native_stub_return_none},
     {"browse", "value", native_stub_return_none},
-    {"launch", "value /reboot /uninstall /link url /quit /secure-cmd /as-is /install", native_not_implemented},
-    {"run", "file /as suffix", native_not_implemented},
+    {"launch", "value /reboot /uninstall /link url /quit /secure-cmd /as-is /install", native_launch},
+    {"run", "file /as suffix", native_run},
     {"set-browser-path", "path", native_stub_return_none},
     {"do-browser", "value", native_stub_return_none},
     {"get-modes", "port modes", native_stub_return_none},
@@ -358,11 +361,11 @@ const NativeEntry NATIVE_TABLE[] = {
     {"init-view-system", "", native_not_implemented},
     {"show", "face", native_not_implemented},
     {"hide", "face /show", native_stub_return_first},
-    {"textinfo", "face line-info line", native_not_implemented},
-    {"caret-to-offset", "face offset", native_not_implemented},
-    {"offset-to-caret", "face offset", native_not_implemented},
-    {"rgb-to-hsv", "rgb", native_not_implemented},
-    {"hsv-to-rgb", "hsv", native_not_implemented},
+    {"textinfo", "face line-info line", native_textinfo},
+    {"caret-to-offset", "face offset", native_caret_to_offset},
+    {"offset-to-caret", "face offset", native_offset_to_caret},
+    {"rgb-to-hsv", "rgb", native_rgb_to_hsv},
+    {"hsv-to-rgb", "hsv", native_hsv_to_rgb},
     {"words-of", "value", native_words_of},
     {"values-of", "value", native_values_of},
     {"body-of", "value", native_body_of},

@@ -4,7 +4,8 @@
 A case is a .dx file. Directives sit in comment lines that start with ";;":
 
     ;; args: -v                 command-line arguments (shell-style quoting); {script} is
-                                the case file itself. Default: the case file as the script.
+                                the case file's name (the case runs in its folder). Default:
+                                the case file as the script.
     ;; stdin: 1 + 2             a line fed to standard input (repeatable, in order)
     ;; stdin-python: "x" * 9000 a Python expression whose string value is fed as a line, for
                                 input no editor shows well (long lines, control bytes)
@@ -15,9 +16,11 @@ A case is a .dx file. Directives sit in comment lines that start with ";;":
                                 error must be empty
     ;; expect-python: "\x01"    an expected stdout line given as a Python string expression;
     ;; expect-stderr-python:    likewise for standard error (for bytes no editor shows well)
+    ;; expect-stderr-regex: a\d+ a line of standard error matched whole by a Python regular
+                                expression (for counts that differ between builds)
     ;; status: 1                the exit status (default 0)
     ;; timeout: 20              seconds before the run counts as hung (default 10)
-    ;; no-banner                the run ends before the banner (a start-up failure)
+    ;; no-banner                no banner line comes first (a start-up failure, or -q)
     ;; fixture: net/servers.py  a program (path from the tests folder) started before the
                                 run: it prints NAME=value lines for the run's environment,
                                 then "ready", and is terminated after the run
@@ -26,11 +29,16 @@ Every run must begin with the banner line; the remaining output must equal the e
 lines exactly. The case passes with exit status 0 and prints a diff otherwise.
 """
 import os
+import re
 import shlex
 import subprocess
 import sys
 
 BANNER = "Daxel 2 clone -- 2.7.8.3.1 (demo18-2026-11-11)"
+
+
+class Pattern(str):
+    """An expected line given as a regular expression."""
 
 
 def read_directives(case_path):
@@ -48,6 +56,8 @@ def read_directives(case_path):
                 directives["args"] = shlex.split(rest)
             elif key in ("stdin", "expect", "expect-stderr"):
                 directives[key].append(rest)
+            elif key == "expect-stderr-regex":
+                directives["expect-stderr"].append(Pattern(rest))
             elif key in ("stdin-python", "expect-python", "expect-stderr-python"):
                 target = key.replace("-python", "")
                 directives[target].append(eval(rest, {"__builtins__": {}}))
@@ -70,6 +80,12 @@ def split_lines(text):
     if lines and lines[-1] == "":
         lines.pop()
     return lines
+
+
+def lines_match(expected, actual):
+    return len(expected) == len(actual) and all(
+        re.fullmatch(want, got) if isinstance(want, Pattern) else want == got
+        for want, got in zip(expected, actual))
 
 
 def report(title, expected, actual):
@@ -122,7 +138,10 @@ def main():
 
 def run_case(executable, case_path, directives):
     args = directives["args"]
-    args = [case_path] if args is None else [a.replace("{script}", case_path) for a in args]
+    # The case runs in its own folder and names itself by its file name, so that error
+    # reports naming the script read the same on every machine.
+    script = os.path.basename(case_path)
+    args = [script] if args is None else [a.replace("{script}", script) for a in args]
     env = dict(os.environ)
     env.update(directives["env"])
     stdin = "".join(line + "\n" for line in directives["stdin"])
@@ -145,7 +164,7 @@ def run_case(executable, case_path, directives):
     if stdout != directives["expect"]:
         report("stdout", directives["expect"], stdout)
         failures += 1
-    if stderr != directives["expect-stderr"]:
+    if not lines_match(directives["expect-stderr"], stderr):
         report("stderr", directives["expect-stderr"], stderr)
         failures += 1
     if run.returncode != directives["status"]:

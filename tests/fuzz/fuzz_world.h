@@ -19,6 +19,7 @@
 #include "eval/evaluator.h"
 #include "host/startup.h"
 #include "heap_return.h"
+#include "natives/convert.h"
 #include "natives/native_table.h"
 #include "world_snapshot.h"
 
@@ -111,9 +112,14 @@ inline void fuzz_world_build() {
     // Printed results only slow the fuzzer down, and nothing may wait for input.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     if (!std::freopen("/dev/null", "r", stdin)) std::abort();
+    // A sound port made by a script plays into nothing.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     memory_init();
     startup_build_world();
     if (native_index("comment") < 0) std::abort();
+    // A routine could call any function of any library a script loads (system, unlink):
+    // make routine! raises not-implemented instead.
+    foreign_make_routine = nullptr;
     // Every root word holding one of these callables, also under another name (a library
     // alias made at start-up), gets the stand-in.
     for (const char* word : INERT_WORDS) {

@@ -1,0 +1,9 @@
+// The 24-bit CRC that `checksum` gives by default.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// CRC-24 of the polynomial 0x864CFB, most significant bit first, whose starting value is
+// the input length plus the first byte (0 for no input): 0 to 0xFFFFFF.
+uint32_t crc24(const uint8_t* bytes, size_t length);

@@ -1,0 +1,131 @@
+// The sound player on SDL2's audio subsystem, which is started only when a sound is first
+// played, so that scripts without sound never touch an audio device.
+//
+// Samples are handed over with SDL_QueueAudio, which copies them before it returns: SDL's
+// audio thread never reads the collector's memory. A device is opened for the samples'
+// own format (SDL converts for the hardware) and kept while later sounds share it, until
+// the sound is stopped.
+#include "io/sound_player.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// Highest rate and channel count accepted; far beyond real sounds, low enough that no
+// device request overflows.
+constexpr int64_t MAX_RATE = 768000;
+constexpr int64_t MAX_CHANNELS = 8;
+
+struct OpenDevice {
+    SDL_AudioDeviceID id = 0;
+    SDL_AudioFormat format = 0;
+    int rate = 0;
+    int channels = 0;
+};
+
+OpenDevice device;
+bool audio_tried = false;
+bool audio_ready = false;
+
+// Sends standard error to /dev/null while it lives. Audio back ends (ALSA above all) print
+// their complaints there when a machine has no sound card; sound failures are silent.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null_device >= 0) dup2(null_device, STDERR_FILENO);
+        if (null_device >= 0) close(null_device);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_;
+};
+
+bool start_audio() {
+    if (!audio_tried) {
+        audio_tried = true;
+        // The audio subsystem brings up SDL's events, which would otherwise take over SIGINT
+        // and SIGTERM: an interrupt must still end the interpreter.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        QuietStandardError quiet;
+        audio_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    return audio_ready;
+}
+
+SDL_AudioFormat format_of(int64_t bits) {
+    switch (bits) {
+        case 8: return AUDIO_U8;
+        case 16: return AUDIO_S16LSB;
+        default: return AUDIO_S32LSB;
+    }
+}
+
+bool open_device_for(SDL_AudioFormat format, int rate, int channels) {
+    if (device.id && device.format == format && device.rate == rate && device.channels == channels)
+        return true;
+    if (device.id) SDL_CloseAudioDevice(device.id);
+    device = OpenDevice{};
+    SDL_AudioSpec wanted{};
+    wanted.freq = rate;
+    wanted.format = format;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = 1024;
+    wanted.callback = nullptr;  // fed by SDL_QueueAudio
+    QuietStandardError quiet;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (id == 0) return false;
+    device = OpenDevice{id, format, rate, channels};
+    return true;
+}
+
+}  // namespace
+
+bool sound_samples_playable(const SoundSamples& samples) {
+    return samples.bytes && (samples.bits == 8 || samples.bits == 16 || samples.bits == 32) &&
+           samples.channels >= 1 && samples.channels <= MAX_CHANNELS && samples.rate >= 1 &&
+           samples.rate <= MAX_RATE;
+}
+
+bool sound_player_play(const SoundSamples& samples) {
+    if (!sound_samples_playable(samples)) return false;
+    size_t frame = static_cast<size_t>(samples.channels * (samples.bits / 8));
+    size_t length = samples.length - samples.length % frame;
+    if (length == 0 || length > 0x7FFFFFFF) return false;
+    if (!start_audio()) return false;
+    if (!open_device_for(format_of(samples.bits), static_cast<int>(samples.rate),
+                         static_cast<int>(samples.channels)))
+        return false;
+    // Under the device's lock the audio thread sees the old sound or the new one, never an
+    // empty queue between them.
+    SDL_LockAudioDevice(device.id);
+    SDL_ClearQueuedAudio(device.id);
+    int queued = SDL_QueueAudio(device.id, samples.bytes, static_cast<Uint32>(length));
+    SDL_UnlockAudioDevice(device.id);
+    if (queued != 0) return false;
+    SDL_PauseAudioDevice(device.id, 0);
+    return true;
+}
+
+// Closing the device (not only pausing it) also ends SDL's audio thread, which would go on
+// writing silence to the device for as long as the process lives.
+void sound_player_stop() {
+    if (!device.id) return;
+    SDL_CloseAudioDevice(device.id);
+    device = OpenDevice{};
+}
+
+size_t sound_player_pending() { return device.id ? SDL_GetQueuedAudioSize(device.id) : 0; }

@@ -1,0 +1,236 @@
+// http_get on libcurl.
+//
+// One easy handle lives for the process, so that sequential requests reuse connections
+// and lookups; libcurl is initialised on the first request, not at start-up. The request
+// carries only the user agent (libcurl's Accept header is removed), speaks HTTP/1.1 and
+// only the http and https protocols. Redirects are followed here rather than by libcurl:
+// each hop is checked and stripped of credentials like the first URL (libcurl would send a
+// URL's user:password as a Basic authorisation header, which this client never does).
+// A stall is noticed by an idle check in the progress callback: libcurl's own low-speed
+// limit measures an average and notices a stalled body late.
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+#include <gc/gc.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/series.h"
+
+namespace {
+
+constexpr const char* USER_AGENT = "DAXEL2-clone/1.0";
+constexpr long CONNECT_TIMEOUT_MS = 15000;
+// Longest time without a received byte once the request has been sent.
+constexpr auto IDLE_LIMIT = std::chrono::seconds(15);
+// Redirects followed before the fetch is given up.
+constexpr int MAX_REDIRECTS = 10;
+// Largest body a series can hold, its terminator included.
+constexpr size_t MAX_BODY = SERIES_MAX_LENGTH - 1;
+
+using Clock = std::chrono::steady_clock;
+
+// The body as it arrives: malloc'd (so that a body too large for the process fails the
+// fetch instead of ending the process) and grown geometrically, or to the announced length.
+struct Transfer {
+    CURL* handle = nullptr;
+    char* bytes = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+    bool reserved = false;  // the announced length has been looked at
+    bool sent = false;      // the request has gone out: the idle clock runs from here
+    Clock::time_point last_activity = Clock::now();
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() { std::free(bytes); }
+
+    void clear() { length = 0; reserved = false; sent = false; last_activity = Clock::now(); }
+
+    // Makes room for `wanted` bytes in all; false when that is past the limit or memory.
+    bool reserve(size_t wanted) {
+        if (wanted > MAX_BODY) return false;
+        if (wanted <= capacity) return true;
+        size_t grown = capacity < 64 * 1024 ? 64 * 1024 : capacity + capacity / 2;
+        if (grown < wanted) grown = wanted;
+        if (grown > MAX_BODY) grown = MAX_BODY;
+        auto moved = static_cast<char*>(std::realloc(bytes, grown));
+        if (!moved) return false;
+        bytes = moved;
+        capacity = grown;
+        return true;
+    }
+};
+
+// The handle all requests share, with the options that never change; null when libcurl
+// cannot be started.
+CURL* shared_handle() {
+    static CURL* handle = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return static_cast<CURL*>(nullptr);
+        return curl_easy_init();
+    }();
+    return handle;
+}
+
+// Bytes below 0x21 or above 0x7E percent-escaped, so that such a URL is requested (as the
+// UTF-8 bytes it holds) instead of being refused.
+std::string escape_url_bytes(std::string_view url) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(url.size());
+    for (unsigned char byte : url) {
+        if (byte < 0x21 || byte > 0x7E) {
+            escaped.push_back('%');
+            escaped.push_back(HEX[byte >> 4]);
+            escaped.push_back(HEX[byte & 15]);
+        } else {
+            escaped.push_back(static_cast<char>(byte));
+        }
+    }
+    return escaped;
+}
+
+// The URL to request: escaped and without user name or password; empty when libcurl
+// cannot parse it.
+std::string request_url(std::string_view url) {
+    std::string result;
+    CURLU* parts = curl_url();
+    if (!parts) return result;
+    std::string escaped = escape_url_bytes(url);
+    if (curl_url_set(parts, CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+        CURLUE_OK) {
+        curl_url_set(parts, CURLUPART_USER, nullptr, 0);
+        curl_url_set(parts, CURLUPART_PASSWORD, nullptr, 0);
+        curl_url_set(parts, CURLUPART_OPTIONS, nullptr, 0);
+        char* joined = nullptr;
+        if (curl_url_get(parts, CURLUPART_URL, &joined, 0) == CURLUE_OK) result = joined;
+        curl_free(joined);
+    }
+    curl_url_cleanup(parts);
+    return result;
+}
+
+size_t receive_body(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    size_t received = size * count;
+    transfer->last_activity = Clock::now();
+    if (!transfer->reserved) {
+        transfer->reserved = true;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        // A length past the limit fails now rather than after the bytes have come.
+        if (announced > static_cast<curl_off_t>(MAX_BODY)) return 0;
+        if (announced > 0 && !transfer->reserve(static_cast<size_t>(announced))) return 0;
+    }
+    if (received > MAX_BODY - transfer->length) return 0;
+    if (!transfer->reserve(transfer->length + received)) return 0;
+    std::memcpy(transfer->bytes + transfer->length, data, received);
+    transfer->length += received;
+    return received;
+}
+
+size_t receive_header(char*, size_t size, size_t count, void* context) {
+    static_cast<Transfer*>(context)->last_activity = Clock::now();
+    return size * count;
+}
+
+// Aborts the transfer once nothing has arrived for IDLE_LIMIT after the request was sent.
+int check_idle(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(context);
+    Clock::time_point now = Clock::now();
+    if (!transfer->sent) {
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(transfer->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        if (pretransfer <= 0) return 0;  // still connecting: the connect time-out applies
+        transfer->sent = true;
+        transfer->last_activity = now;
+    }
+    return now - transfer->last_activity > IDLE_LIMIT ? 1 : 0;
+}
+
+// Sets the options of every request on the shared handle.
+void prepare_handle(CURL* handle, Transfer& transfer, curl_slist* headers) {
+    curl_easy_reset(handle);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, USER_AGENT);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, receive_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, check_idle);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    // Debian's libcurl does not read SSL_CERT_FILE itself; it is how a private CA is
+    // trusted. Without it the reset above has put back the system's trust store.
+    const char* ca_file = std::getenv("SSL_CERT_FILE");
+    if (ca_file && *ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, ca_file);
+}
+
+// True when the response is a redirect to follow; `target` receives where it leads.
+bool redirect_target(CURL* handle, std::string& target) {
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return false;
+    char* location = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+        return false;
+    target = location;
+    return true;
+}
+
+// A new value of `kind` holding the body, or none when the collector has no room for it.
+Value body_value(const Transfer& transfer, TypeCode kind) {
+    // Allocated here rather than through the series primitives, which end the process when
+    // memory runs out: a body too large for memory is a failed fetch.
+    auto* storage = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(transfer.length + 1));
+    if (!storage) return make_none();
+    std::memcpy(storage, transfer.bytes, transfer.length);
+    storage[transfer.length] = 0;
+    bool text = kind == TypeCode::String;
+    Series* series = series_new(text ? SeriesKind::Text : SeriesKind::Raw, 1);
+    series->data = storage;
+    series->capacity = static_cast<int32_t>(transfer.length);
+    series->length = static_cast<int32_t>(transfer.length);
+    return make_series_value(kind, series);
+}
+
+}  // namespace
+
+Value http_get(std::string_view url, TypeCode kind) {
+    CURL* handle = shared_handle();
+    if (!handle) return make_none();
+    curl_slist* headers = curl_slist_append(nullptr, "Accept:");
+    Transfer transfer;
+    transfer.handle = handle;
+    prepare_handle(handle, transfer, headers);
+
+    bool fetched = false;
+    std::string next(url);
+    for (int hop = 0; hop <= MAX_REDIRECTS; ++hop) {
+        std::string target = request_url(next);
+        if (target.empty()) break;
+        curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+        transfer.clear();
+        if (curl_easy_perform(handle) != CURLE_OK) break;
+        if (!redirect_target(handle, next)) {
+            fetched = true;
+            break;
+        }
+    }
+    // The handle keeps its connections for the next request, but not pointers into this call.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+    if (!fetched || transfer.length == 0) return make_none();
+    return body_value(transfer, kind);
+}

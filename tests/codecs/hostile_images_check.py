@@ -1,0 +1,73 @@
+"""Hostile picture files: each is loaded by its own daxel-view run, which must answer with
+no image (or, for the inflation bomb, the 1x1 image it declares) in under half a second of
+processor time and under 200 MB resident.
+
+The files: texts starting GIF8 and BM; a BMP whose height is -2^31; tiny BMP, PSD, TGA,
+GIF and JPEG headers declaring 16000 x 16000 pixels or more; a 1x1 PNG whose data chunk
+declares a gigabyte; a 1x1 PNG whose data inflates to 64 MB.
+"""
+import os
+import struct
+import subprocess
+import zlib
+
+from check_support import Check
+
+CPU_SECONDS = 0.5
+RESIDENT_KB = 200 * 1024
+
+
+def png_chunk(kind, data, length=None):
+    size = len(data) if length is None else length
+    return struct.pack(">I", size) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_1x1(*chunks):
+    header = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0))
+    return b"\x89PNG\r\n\x1a\n" + header + b"".join(chunks)
+
+
+def hostile_files():
+    side = 16000
+    yield "gif8.txt", b"GIF8 is what this text starts with, and more words follow", False
+    yield "bm.txt", b"BM is a text that starts with two capitals and goes on", False
+    yield "tall.bmp", b"BM" + bytes(16) + struct.pack("<ii", 1, -2**31) + bytes(8), False
+    yield "huge.bmp", (b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) +
+                       struct.pack("<iiiHHIIiiII", 40, side, side, 1, 24, 0, 0, 0, 0, 0, 0)), False
+    yield "huge.psd", (b"8BPS" + struct.pack(">H", 1) + bytes(6) +
+                       struct.pack(">HIIHH", 3, side, side, 8, 3) + bytes(14)), False
+    yield "huge.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, side, side, 24, 0), False
+    yield "huge.gif", b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0, 0, 0) + b",", False
+    yield "huge.jpg", (b"\xff\xd8\xff\xc0\x00\x11\x08" + struct.pack(">HH", 65535, 65535) +
+                       b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01" + bytes(16)), False
+    yield "gigabyte-chunk.png", png_1x1(struct.pack(">I", 1 << 30) + b"IDAT" + bytes(64)), False
+    # Made a megabyte at a time: the parent's memory would count in the child's peak.
+    compressor = zlib.compressobj(9)
+    megabyte = bytes(1 << 20)
+    bomb = b"".join(compressor.compress(megabyte) for _ in range(64)) + compressor.flush()
+    yield "bomb.png", png_1x1(png_chunk(b"IDAT", bomb), png_chunk(b"IEND", b"")), True
+
+
+def main():
+    check = Check()
+    for name, data, is_image in hostile_files():
+        check.write(name, data)
+        text = f"i: attempt [load %{name}]\nprint either image? i [i/size] ['no-image]\n"
+        script = check.write(name + ".dx", text.encode())
+        process = subprocess.Popen([check.daxel, script], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, cwd=check.folder)
+        _, _, usage = os.wait4(process.pid, 0)
+        lines = process.stdout.read().decode("latin-1").split("\n")
+        answer = lines[1] if len(lines) > 1 else "(nothing)"
+        check.expect_equal(f"{name} answer", "1x1" if is_image else "no-image", answer)
+        seconds = usage.ru_utime + usage.ru_stime
+        if "-v" in os.sys.argv:
+            print(f"{name}: {seconds:.3f} s, {usage.ru_maxrss} KB")
+        if seconds >= CPU_SECONDS or usage.ru_maxrss >= RESIDENT_KB:
+            check.expect_equal(f"{name} cost", f"< {CPU_SECONDS} s, < {RESIDENT_KB} KB",
+                               f"{seconds:.2f} s, {usage.ru_maxrss} KB")
+    check.finish()
+
+
+if __name__ == "__main__":
+    main()
