@@ -5,12 +5,12 @@
 // of relocations made the dynamic linker's share of every start-up twice the rest.
 #include "codecs/digest.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include "core/memory.h"
 #include "eval/error.h"
+#include "io/system_library.h"
 
 namespace {
 
@@ -22,21 +22,16 @@ struct CryptoFunctions {
     decltype(&HMAC) hmac;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 // The functions, loaded on first use; a missing library is an error the script sees.
 const CryptoFunctions& crypto() {
     static CryptoFunctions functions;
     static bool loaded = [] {
-        void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        return library && resolve(library, "EVP_sha1", functions.sha1) &&
-               resolve(library, "EVP_md5", functions.md5) &&
-               resolve(library, "EVP_Digest", functions.digest) &&
-               resolve(library, "HMAC", functions.hmac);
+        void* library = system_library_open("libcrypto.so.3");
+        return library && system_library_function(library, "EVP_sha1", functions.sha1) &&
+               system_library_function(library, "EVP_md5", functions.md5) &&
+               system_library_function(library, "EVP_Digest", functions.digest) &&
+               system_library_function(library, "HMAC", functions.hmac);
     }();
     if (!loaded) raise_error("cannot-open", "libcrypto.so.3");
     return functions;

@@ -10,11 +10,12 @@
 #include "io/sound_player.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "io/system_library.h"
 
 namespace {
 
@@ -72,25 +73,20 @@ struct SdlFunctions {
 };
 SdlFunctions sdl;
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 bool load_sdl() {
-    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* library = system_library_open("libSDL2-2.0.so.0");
     if (!library) return false;
-    return resolve(library, "SDL_SetHint", sdl.set_hint) &&
-           resolve(library, "SDL_InitSubSystem", sdl.init_subsystem) &&
-           resolve(library, "SDL_OpenAudioDevice", sdl.open_audio_device) &&
-           resolve(library, "SDL_CloseAudioDevice", sdl.close_audio_device) &&
-           resolve(library, "SDL_LockAudioDevice", sdl.lock_audio_device) &&
-           resolve(library, "SDL_UnlockAudioDevice", sdl.unlock_audio_device) &&
-           resolve(library, "SDL_ClearQueuedAudio", sdl.clear_queued_audio) &&
-           resolve(library, "SDL_QueueAudio", sdl.queue_audio) &&
-           resolve(library, "SDL_PauseAudioDevice", sdl.pause_audio_device) &&
-           resolve(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size);
+    return system_library_function(library, "SDL_SetHint", sdl.set_hint) &&
+           system_library_function(library, "SDL_InitSubSystem", sdl.init_subsystem) &&
+           system_library_function(library, "SDL_OpenAudioDevice", sdl.open_audio_device) &&
+           system_library_function(library, "SDL_CloseAudioDevice", sdl.close_audio_device) &&
+           system_library_function(library, "SDL_LockAudioDevice", sdl.lock_audio_device) &&
+           system_library_function(library, "SDL_UnlockAudioDevice", sdl.unlock_audio_device) &&
+           system_library_function(library, "SDL_ClearQueuedAudio", sdl.clear_queued_audio) &&
+           system_library_function(library, "SDL_QueueAudio", sdl.queue_audio) &&
+           system_library_function(library, "SDL_PauseAudioDevice", sdl.pause_audio_device) &&
+           system_library_function(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size);
 }
 
 bool start_audio() {

@@ -15,7 +15,6 @@
 #include "net/http_client.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <gc/gc.h>
 #include <sys/mman.h>
 
@@ -26,6 +25,7 @@
 #include <string>
 
 #include "core/series.h"
+#include "io/system_library.h"
 
 namespace {
 
@@ -104,28 +104,23 @@ struct CurlFunctions {
 };
 CurlFunctions curl;
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 bool load_curl() {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* library = system_library_open("libcurl.so.4");
     if (!library) return false;
-    return resolve(library, "curl_global_init", curl.global_init) &&
-           resolve(library, "curl_easy_init", curl.easy_init) &&
-           resolve(library, "curl_easy_reset", curl.easy_reset) &&
-           resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
-           resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
-           resolve(library, "curl_easy_perform", curl.easy_perform) &&
-           resolve(library, "curl_slist_append", curl.slist_append) &&
-           resolve(library, "curl_slist_free_all", curl.slist_free_all) &&
-           resolve(library, "curl_url", curl.url) &&
-           resolve(library, "curl_url_set", curl.url_set) &&
-           resolve(library, "curl_url_get", curl.url_get) &&
-           resolve(library, "curl_url_cleanup", curl.url_cleanup) &&
-           resolve(library, "curl_free", curl.free);
+    return system_library_function(library, "curl_global_init", curl.global_init) &&
+           system_library_function(library, "curl_easy_init", curl.easy_init) &&
+           system_library_function(library, "curl_easy_reset", curl.easy_reset) &&
+           system_library_function(library, "curl_easy_setopt", curl.easy_setopt) &&
+           system_library_function(library, "curl_easy_getinfo", curl.easy_getinfo) &&
+           system_library_function(library, "curl_easy_perform", curl.easy_perform) &&
+           system_library_function(library, "curl_slist_append", curl.slist_append) &&
+           system_library_function(library, "curl_slist_free_all", curl.slist_free_all) &&
+           system_library_function(library, "curl_url", curl.url) &&
+           system_library_function(library, "curl_url_set", curl.url_set) &&
+           system_library_function(library, "curl_url_get", curl.url_get) &&
+           system_library_function(library, "curl_url_cleanup", curl.url_cleanup) &&
+           system_library_function(library, "curl_free", curl.free);
 }
 
 // The handle all requests share, with the options that never change; null when libcurl

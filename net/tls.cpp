@@ -11,7 +11,6 @@
 #include "net/tls.h"
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -20,6 +19,7 @@
 
 #include <string>
 
+#include "io/system_library.h"
 #include "net/poll_wait.h"
 
 namespace {
@@ -49,36 +49,31 @@ struct OpenSslFunctions {
 };
 OpenSslFunctions ssl;
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 // Loads libssl; its own dependency libcrypto answers the X509_ and ERR_ names.
 bool load_openssl() {
-    void* library = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
+    void* library = system_library_open("libssl.so.3");
     if (!library) return false;
-    return resolve(library, "TLS_client_method", ssl.client_method) &&
-           resolve(library, "SSL_CTX_new", ssl.context_new) &&
-           resolve(library, "SSL_CTX_ctrl", ssl.context_control) &&
-           resolve(library, "SSL_CTX_set_verify", ssl.context_set_verify) &&
-           resolve(library, "SSL_CTX_set_default_verify_paths",
+    return system_library_function(library, "TLS_client_method", ssl.client_method) &&
+           system_library_function(library, "SSL_CTX_new", ssl.context_new) &&
+           system_library_function(library, "SSL_CTX_ctrl", ssl.context_control) &&
+           system_library_function(library, "SSL_CTX_set_verify", ssl.context_set_verify) &&
+           system_library_function(library, "SSL_CTX_set_default_verify_paths",
                    ssl.context_set_default_verify_paths) &&
-           resolve(library, "SSL_new", ssl.session_new) &&
-           resolve(library, "SSL_ctrl", ssl.session_control) &&
-           resolve(library, "SSL_free", ssl.session_free) &&
-           resolve(library, "SSL_get0_param", ssl.get_parameters) &&
-           resolve(library, "X509_VERIFY_PARAM_set1_ip_asc", ssl.parameters_set_ip) &&
-           resolve(library, "SSL_set1_host", ssl.set_host) &&
-           resolve(library, "SSL_set_fd", ssl.set_fd) &&
-           resolve(library, "SSL_connect", ssl.connect) &&
-           resolve(library, "SSL_get_verify_result", ssl.get_verify_result) &&
-           resolve(library, "SSL_get_error", ssl.get_error) &&
-           resolve(library, "SSL_write_ex", ssl.write) &&
-           resolve(library, "SSL_read_ex", ssl.read) &&
-           resolve(library, "SSL_shutdown", ssl.shutdown) &&
-           resolve(library, "ERR_clear_error", ssl.clear_error);
+           system_library_function(library, "SSL_new", ssl.session_new) &&
+           system_library_function(library, "SSL_ctrl", ssl.session_control) &&
+           system_library_function(library, "SSL_free", ssl.session_free) &&
+           system_library_function(library, "SSL_get0_param", ssl.get_parameters) &&
+           system_library_function(library, "X509_VERIFY_PARAM_set1_ip_asc", ssl.parameters_set_ip) &&
+           system_library_function(library, "SSL_set1_host", ssl.set_host) &&
+           system_library_function(library, "SSL_set_fd", ssl.set_fd) &&
+           system_library_function(library, "SSL_connect", ssl.connect) &&
+           system_library_function(library, "SSL_get_verify_result", ssl.get_verify_result) &&
+           system_library_function(library, "SSL_get_error", ssl.get_error) &&
+           system_library_function(library, "SSL_write_ex", ssl.write) &&
+           system_library_function(library, "SSL_read_ex", ssl.read) &&
+           system_library_function(library, "SSL_shutdown", ssl.shutdown) &&
+           system_library_function(library, "ERR_clear_error", ssl.clear_error);
 }
 
 // The client context all sessions share; null when OpenSSL cannot be loaded or started.
