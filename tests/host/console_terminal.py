@@ -62,9 +62,16 @@ class Terminal:
         # Ctrl-D only once the prompt is up: the line editor discards input typed before it
         # has set the terminal up for the next line.
         self.wait_for(">> ")
-        self.type("\x04")
         try:
-            return self.process.wait(timeout=20)
+            # A keystroke can still be lost while the editor sets the terminal up on a
+            # loaded machine: Ctrl-D is typed again until the console ends (or 20 s pass).
+            for attempt in range(5):
+                self.type("\x04")
+                try:
+                    return self.process.wait(timeout=4)
+                except subprocess.TimeoutExpired:
+                    if attempt == 4:
+                        raise
         finally:
             os.close(self.master)
 
