@@ -90,6 +90,9 @@ struct MailConnection {
     NetConnection* connection;
 };
 std::vector<MailConnection, traceable_allocator<MailConnection>> open_connections;
+// The connections themselves are owned from ordinary memory, where leak checkers look:
+// the table above lives in the collector's heap, which they do not scan.
+std::vector<std::unique_ptr<NetConnection>> owned_connections;
 
 NetConnection* connection_of(Context* port) {
     for (const MailConnection& entry : open_connections)
@@ -100,7 +103,13 @@ NetConnection* connection_of(Context* port) {
 void forget_connection(Context* port) {
     for (auto entry = open_connections.begin(); entry != open_connections.end(); ++entry) {
         if (entry->port == port) {
-            delete entry->connection;
+            for (auto owned = owned_connections.begin(); owned != owned_connections.end();
+                 ++owned) {
+                if (owned->get() == entry->connection) {
+                    owned_connections.erase(owned);
+                    break;
+                }
+            }
             open_connections.erase(entry);
             break;
         }
@@ -126,7 +135,8 @@ bool connect_port(Context* port) {
     if (!smtp_open(*connection, login)) return false;
     Value* socket = context_find(port, "__sock");
     if (socket) *socket = make_integer(connection->descriptor());
-    open_connections.push_back({port, connection.release()});
+    open_connections.push_back({port, connection.get()});
+    owned_connections.push_back(std::move(connection));
     return true;
 }
 
