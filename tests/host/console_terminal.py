@@ -59,12 +59,10 @@ class Terminal:
         self.type("\x03")
 
     def close(self):
-        # Ctrl-D only once the prompt is up: the line editor discards input typed before it
-        # has set the terminal up for the next line.
+        # Ctrl-D once the prompt is up, and again while the console has not ended (up to
+        # 20 s): on busy full runs a console has been seen not to end at the first one.
         self.wait_for(">> ")
         try:
-            # A keystroke can still be lost while the editor sets the terminal up on a
-            # loaded machine: Ctrl-D is typed again until the console ends (or 20 s pass).
             for attempt in range(5):
                 self.type("\x04")
                 try:
