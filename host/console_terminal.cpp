@@ -52,8 +52,10 @@ char** complete_word(const char* prefix, int, int) {
 }
 
 // Reads one input: a line, and more lines while the text leaves something open. False at
-// the end of input. A Ctrl-C while reading drops what was typed.
+// the end of input. A Ctrl-C while reading drops what was typed; one typed before the
+// prompt is forgotten.
 bool read_input(std::string& input) {
+    interrupt_clear();  // a Ctrl-C typed after the last evaluation ended stops nothing
     input.clear();
     const char* prompt = PROMPT;
     for (;;) {
@@ -92,7 +94,8 @@ int console_run_terminal() {
     while (read_input(input)) {
         if (!history.empty()) write_history(history.c_str());
         if (input.find_first_not_of(" \t\n") == std::string::npos) continue;
-        interrupt_clear();  // a Ctrl-C typed at the prompt stops nothing
+        // A Ctrl-C that came once the line was complete, while the line editor was still
+        // giving the terminal back, is meant for this evaluation: it is not cleared here.
         console_evaluate(input.c_str());
         std::fflush(stdout);
     }
