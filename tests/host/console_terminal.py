@@ -89,6 +89,25 @@ class Terminal:
             os.close(self.master)
 
 
+def check_end_typed_ahead(executable, home):
+    """A Ctrl-D typed while an evaluation runs ends the console once the evaluation is done."""
+    terminal = Terminal(executable, home)
+    try:
+        terminal.wait_for_editor()
+        terminal.type("wait 1 print {done}\r")
+        terminal.wait_for_mode(canonical=True)
+        terminal.type("\x04")
+        terminal.wait_for("done")
+        status = terminal.process.wait(timeout=20)
+    except BaseException:
+        os.killpg(terminal.process.pid, signal.SIGKILL)
+        raise
+    finally:
+        os.close(terminal.master)
+    if status != 0:
+        raise AssertionError(f"the console ended with status {status}")
+
+
 def main():
     executable = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as home:
@@ -130,6 +149,7 @@ def main():
             raise
         if status != 0:
             raise AssertionError(f"the console ended with status {status}")
+        check_end_typed_ahead(executable, home)
         with open(os.path.join(home, ".daxel_history"), encoding="latin-1") as history:
             # libedit writes blanks as octal escapes.
             kept = history.read().replace("\\040", " ")
