@@ -3,6 +3,9 @@
 // block, paren or braced string open goes on over continuation lines and is evaluated once
 // whole, and Ctrl-C stops the evaluation running, keeping what was defined.
 #include <editline/readline.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,11 +54,27 @@ char** complete_word(const char* prefix, int, int) {
     return rl_completion_matches(prefix, next_root_word);
 }
 
+// True when a Ctrl-D was typed while the last evaluation ran. The terminal is then in
+// canonical mode, where Ctrl-D on an empty line marks the end of input: the kernel reports
+// it as readable input of no bytes, and would hand it to the line editor as a NUL byte,
+// which the editor ignores, once the editor takes the terminal out of canonical mode.
+bool end_of_input_typed_ahead() {
+    pollfd standard_input = {STDIN_FILENO, POLLIN, 0};
+    int bytes_waiting = 0;
+    if (poll(&standard_input, 1, 0) != 1 || !(standard_input.revents & POLLIN)) return false;
+    if (ioctl(STDIN_FILENO, FIONREAD, &bytes_waiting) != 0 || bytes_waiting != 0) return false;
+    char byte;
+    return read(STDIN_FILENO, &byte, 1) == 0;
+}
+
 // Reads one input: a line, and more lines while the text leaves something open. False at
-// the end of input. A Ctrl-C while reading drops what was typed.
+// the end of input. A Ctrl-C while reading drops what was typed; one typed before the
+// prompt is forgotten.
 bool read_input(std::string& input) {
+    interrupt_clear();  // a Ctrl-C typed after the last evaluation ended stops nothing
     input.clear();
     const char* prompt = PROMPT;
+    if (end_of_input_typed_ahead()) return false;
     for (;;) {
         char* line = readline(prompt);
         if (!line) {
@@ -92,7 +111,8 @@ int console_run_terminal() {
     while (read_input(input)) {
         if (!history.empty()) write_history(history.c_str());
         if (input.find_first_not_of(" \t\n") == std::string::npos) continue;
-        interrupt_clear();  // a Ctrl-C typed at the prompt stops nothing
+        // A Ctrl-C that came once the line was complete, while the line editor was still
+        // giving the terminal back, is meant for this evaluation: it is not cleared here.
         console_evaluate(input.c_str());
         std::fflush(stdout);
     }

@@ -16,6 +16,21 @@
 
 namespace {
 
+// The first four lines are the usage text scripts and tools have always seen; the rest
+// names what came later: the script read from standard input, and the script's own
+// arguments. The manual page (docs/daxel-view.1) lists the same options.
+constexpr const char* USAGE_TEXT =
+    "Usage: daxel-view [options] [script]\n"
+    "  -s file   run script\n"
+    "  -q        quiet\n"
+    "  --do code run code\n"
+    "  --quiet   the same as -q\n"
+    "  -         run the script read from standard input\n"
+    "  -v        print the version (also --version)\n"
+    "  -h        print this text (also --help)\n"
+    "Arguments after the script, after - or after the code are the script's own:\n"
+    "system/options/args holds them as strings. With no arguments the console starts.\n";
+
 // Deep recursion in scripts runs on the C stack. The main thread's stack may grow up to the
 // soft limit, and the kernel keeps at least 128 MB free below it, so raising the limit to
 // 64 MB gives scripts room for tens of thousands of nested calls; the evaluator's guard then
@@ -50,8 +65,7 @@ int run_action(const CommandLine& command_line) {
             std::printf("Daxel/View %s (%s)\n", DAXEL_VERSION, DAXEL_BUILD_TAG);
             return 0;
         case HostAction::Help:
-            std::puts("Usage: daxel-view [options] [script]");
-            std::puts("  -s file   run script\n  -q        quiet\n  --do code run code");
+            std::fputs(USAGE_TEXT, stdout);
             return 0;
         case HostAction::Console: return console_run();
         case HostAction::Nothing: return 0;

@@ -54,24 +54,58 @@ class Terminal:
                 self.seen += chunk.decode("latin-1")
         self.seen = self.seen[self.seen.index(text) + len(text):]
 
+    def wait_for_mode(self, canonical, timeout=20):
+        """Waits until the terminal is in line-at-a-time (canonical) mode, as it is while an
+        evaluation runs, or out of it, as the line editor keeps it while it reads. The
+        master side of a pseudo-terminal reads the settings the program gave its side."""
+        end = time.time() + timeout
+        while bool(termios.tcgetattr(self.master)[3] & termios.ICANON) != canonical:
+            if time.time() > end:
+                raise AssertionError(f"the terminal never became canonical={canonical}")
+            time.sleep(0.01)
+
+    def wait_for_editor(self):
+        """Waits for the prompt and for the line editor to have the terminal."""
+        self.wait_for(">> ")
+        self.wait_for_mode(canonical=False)
+
     def interrupt(self):
-        """Ctrl-C as the terminal sends it: SIGINT to the foreground process."""
+        """Ctrl-C as the terminal sends it: SIGINT to the foreground process, typed once
+        the line editor has read the line (it gives the terminal back in canonical mode);
+        typed earlier, it would drop the line being edited instead."""
+        self.wait_for_mode(canonical=True)
         self.type("\x03")
 
     def close(self):
-        # Ctrl-D once the prompt is up, and again while the console has not ended (up to
-        # 20 s): on busy full runs a console has been seen not to end at the first one.
-        self.wait_for(">> ")
+        # The line editor writes the prompt before it takes the terminal out of canonical
+        # mode. A Ctrl-D typed in between is the end-of-file of a canonical line, which the
+        # kernel hands on as a NUL byte once the mode changes, and the editor ignores it:
+        # so Ctrl-D is typed once the prompt is up and the editor has the terminal.
+        self.wait_for_editor()
+        self.type("\x04")
         try:
-            for attempt in range(5):
-                self.type("\x04")
-                try:
-                    return self.process.wait(timeout=4)
-                except subprocess.TimeoutExpired:
-                    if attempt == 4:
-                        raise
+            return self.process.wait(timeout=20)
         finally:
             os.close(self.master)
+
+
+def check_end_typed_ahead(executable, home):
+    """A Ctrl-D typed while an evaluation runs ends the console once the evaluation is done."""
+    terminal = Terminal(executable, home)
+    try:
+        terminal.wait_for_editor()
+        terminal.type("wait 1 print {done}\r")
+        terminal.wait_for_mode(canonical=True)
+        terminal.type("\x04")
+        terminal.wait_for("done")
+        status = terminal.process.wait(timeout=20)
+    except BaseException:
+        os.killpg(terminal.process.pid, signal.SIGKILL)
+        raise
+    finally:
+        os.close(terminal.master)
+    if status != 0:
+        raise AssertionError(f"the console ended with status {status}")
 
 
 def main():
@@ -102,8 +136,8 @@ def main():
             # Ctrl-C stops a loop that never ends; what was set before is still set.
             terminal.type("n: 5\r")
             terminal.wait_for("== 5")
+            terminal.wait_for_editor()
             terminal.type("forever []\r")
-            time.sleep(0.5)
             terminal.interrupt()
             terminal.wait_for("** Interrupted")
             terminal.wait_for(">> ")
@@ -115,6 +149,7 @@ def main():
             raise
         if status != 0:
             raise AssertionError(f"the console ended with status {status}")
+        check_end_typed_ahead(executable, home)
         with open(os.path.join(home, ".daxel_history"), encoding="latin-1") as history:
             # libedit writes blanks as octal escapes.
             kept = history.read().replace("\\040", " ")
