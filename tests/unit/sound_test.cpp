@@ -237,6 +237,26 @@ TEST_F(DiskAudio, PlaysTheExactSamplesAndWaitLastsTheirLength) {
                 std::chrono::duration<double, std::milli>(insert_time).count());
 }
 
+// Opening a port starts the audio system on a thread of its own; an insert right after
+// waits for that start and then plays the whole sound, as if it had started it itself.
+TEST_F(DiskAudio, AnInsertDuringTheBackgroundStartPlaysTheExactSamples) {
+    Bytes samples = ramp(2000, 3);
+    Value port = sound_port();
+    sound_player_prepare();
+    sound_player_prepare();
+    auto start = Clock::now();
+    sound_port_insert(port, binary_of(mono8_wav(samples)));
+    auto insert_time = Clock::now() - start;
+    EXPECT_GT(sound_player_pending(), 0u) << "the sound was not queued";
+    wait_on(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Bytes output = played();
+    ASSERT_GE(output.size(), samples.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), output.begin()));
+    std::printf("insert right after the start began took %.1f ms\n",
+                std::chrono::duration<double, std::milli>(insert_time).count());
+}
+
 TEST_F(DiskAudio, ANewInsertReplacesThePlayingSound) {
     Bytes first = ramp(16000, 7), second = ramp(2000, 13);
     Value port = sound_port();
