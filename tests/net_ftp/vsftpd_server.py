@@ -19,6 +19,10 @@ import sys
 import tempfile
 import time
 
+# Debian's own interpreter, as for the other fixtures; before the folder below is made.
+if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+    os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
+
 VSFTPD = "/usr/sbin/vsftpd"
 FOLDER = tempfile.mkdtemp(prefix="daxel-vsftpd-")
 HOME = os.path.join(FOLDER, "home")
@@ -115,6 +119,4 @@ def main():
 
 
 if __name__ == "__main__":
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
     main()
