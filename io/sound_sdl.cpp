@@ -88,6 +88,7 @@ struct SdlFunctions {
     decltype(&SDL_QueueAudio) queue_audio;
     decltype(&SDL_PauseAudioDevice) pause_audio_device;
     decltype(&SDL_GetQueuedAudioSize) get_queued_audio_size;
+    decltype(&SDL_TLSCleanup) tls_cleanup;
 };
 SdlFunctions sdl;
 
@@ -104,7 +105,8 @@ bool load_sdl() {
            system_library_function(library, "SDL_ClearQueuedAudio", sdl.clear_queued_audio) &&
            system_library_function(library, "SDL_QueueAudio", sdl.queue_audio) &&
            system_library_function(library, "SDL_PauseAudioDevice", sdl.pause_audio_device) &&
-           system_library_function(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size);
+           system_library_function(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size) &&
+           system_library_function(library, "SDL_TLSCleanup", sdl.tls_cleanup);
 }
 
 // Loads SDL and starts its audio subsystem; true when that worked. Writes only `sdl`,
@@ -180,7 +182,13 @@ void sound_player_prepare() {
         audio_start.begun = true;
     }
     try {
-        std::thread([] { report_audio_start(load_and_start_audio()); }).detach();
+        std::thread([] {
+            bool ready = load_and_start_audio();
+            // What SDL keeps for this thread (its error text) would outlive the thread,
+            // which SDL did not make and so does not clean up after.
+            if (sdl.tls_cleanup) sdl.tls_cleanup();
+            report_audio_start(ready);
+        }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: the first sound starts the audio subsystem itself.
         std::lock_guard<std::mutex> guard(audio_start.lock);
