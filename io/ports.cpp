@@ -13,6 +13,7 @@
 #include "core/series.h"
 #include "core/symbol.h"
 #include "io/mail_port.h"
+#include "io/sound_player.h"
 #include "io/sound_port.h"
 #include "io/url_read_write.h"
 #include "natives/args.h"
@@ -30,8 +31,10 @@ bool is_sound_url(const Value& spec) {
     return spec.type == TypeCode::Url && url_starts_with(spec, "sound://");
 }
 
-// A sound port for the URL; nothing is opened until a sound is inserted.
+// A sound port for the URL. No device is opened until a sound is inserted, but the audio
+// system starts loading now, so that the first sound plays sooner.
 Value sound_port_open(const Value& url) {
+    sound_player_prepare();
     Context* port = context_new_child(current_context);
     context_append(port, "scheme", make_word(TypeCode::Word, "sound"));
     for (const char* name : {"host", "port-id", "user", "pass", "target", "path"})

@@ -15,6 +15,9 @@ struct SoundSamples {
     int64_t bits;     // 8, 16 or 32
 };
 
+// Starts loading and starting the audio system on a thread of its own, so that the first
+// sound waits for less of it; returns at once. Harmless to repeat, and after a sound.
+void sound_player_prepare();
 // True when the samples have a format the player can play.
 bool sound_samples_playable(const SoundSamples& samples);
 

@@ -3,6 +3,11 @@
 // then too (dlopen): linked in, it and the fifty libraries it pulls along would double the
 // start-up time of every script.
 //
+// Loading SDL and starting its audio subsystem takes tens of milliseconds (the dynamic
+// linker maps the fifty libraries; the default back end loads ALSA), so opening a sound
+// port starts that work on a thread of its own and the first sound only waits for what is
+// left of it. That thread touches nothing but SDL and the flags below: no collector memory.
+//
 // Samples are handed over with SDL_QueueAudio, which copies them before it returns: SDL's
 // audio thread never reads the collector's memory. A device is opened for the samples'
 // own format (SDL converts for the hardware) and kept while later sounds share it, until
@@ -13,7 +18,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "io/system_library.h"
 
@@ -32,8 +41,17 @@ struct OpenDevice {
 };
 
 OpenDevice device;
-bool audio_tried = false;
-bool audio_ready = false;
+
+// Where starting the audio subsystem stands. Made once and never destroyed: a start-up
+// thread still running when the process exits must not find it gone.
+struct AudioStart {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool begun = false;  // a start has been asked for, here or on the start-up thread
+    bool done = false;   // it has ended, and `ready` says how
+    bool ready = false;
+};
+AudioStart& audio_start = *new AudioStart;
 
 // Sends standard error to /dev/null while it lives. Audio back ends (ALSA above all) print
 // their complaints there when a machine has no sound card; sound failures are silent.
@@ -70,6 +88,7 @@ struct SdlFunctions {
     decltype(&SDL_QueueAudio) queue_audio;
     decltype(&SDL_PauseAudioDevice) pause_audio_device;
     decltype(&SDL_GetQueuedAudioSize) get_queued_audio_size;
+    decltype(&SDL_TLSCleanup) tls_cleanup;
 };
 SdlFunctions sdl;
 
@@ -86,20 +105,46 @@ bool load_sdl() {
            system_library_function(library, "SDL_ClearQueuedAudio", sdl.clear_queued_audio) &&
            system_library_function(library, "SDL_QueueAudio", sdl.queue_audio) &&
            system_library_function(library, "SDL_PauseAudioDevice", sdl.pause_audio_device) &&
-           system_library_function(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size);
+           system_library_function(library, "SDL_GetQueuedAudioSize", sdl.get_queued_audio_size) &&
+           system_library_function(library, "SDL_TLSCleanup", sdl.tls_cleanup);
 }
 
+// Loads SDL and starts its audio subsystem; true when that worked. Writes only `sdl`,
+// before it reports the outcome under the lock.
+bool load_and_start_audio() {
+    if (!load_sdl()) return false;
+    // The audio subsystem brings up SDL's events, which would otherwise take over SIGINT
+    // and SIGTERM: an interrupt must still end the interpreter.
+    sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return sdl.init_subsystem(SDL_INIT_AUDIO) == 0;
+}
+
+void report_audio_start(bool ready) {
+    std::lock_guard<std::mutex> guard(audio_start.lock);
+    audio_start.ready = ready;
+    audio_start.done = true;
+    audio_start.finished.notify_all();
+}
+
+// The audio subsystem, started here when no start-up thread was asked for, else waited
+// for; true when it can be used.
 bool start_audio() {
-    if (!audio_tried) {
-        audio_tried = true;
-        if (!load_sdl()) return false;
-        // The audio subsystem brings up SDL's events, which would otherwise take over SIGINT
-        // and SIGTERM: an interrupt must still end the interpreter.
-        sdl.set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        QuietStandardError quiet;
-        audio_ready = sdl.init_subsystem(SDL_INIT_AUDIO) == 0;
+    std::unique_lock<std::mutex> guard(audio_start.lock);
+    if (!audio_start.begun) {
+        audio_start.begun = true;
+        guard.unlock();
+        // Back ends complain on standard error at start-up on some machines; here the
+        // main thread can silence it, which the start-up thread cannot do for it.
+        bool ready;
+        {
+            QuietStandardError quiet;
+            ready = load_and_start_audio();
+        }
+        report_audio_start(ready);
+        return ready;
     }
-    return audio_ready;
+    audio_start.finished.wait(guard, [] { return audio_start.done; });
+    return audio_start.ready;
 }
 
 SDL_AudioFormat format_of(int64_t bits) {
@@ -129,6 +174,27 @@ bool open_device_for(SDL_AudioFormat format, int rate, int channels) {
 }
 
 }  // namespace
+
+void sound_player_prepare() {
+    {
+        std::lock_guard<std::mutex> guard(audio_start.lock);
+        if (audio_start.begun) return;
+        audio_start.begun = true;
+    }
+    try {
+        std::thread([] {
+            bool ready = load_and_start_audio();
+            // What SDL keeps for this thread (its error text) would outlive the thread,
+            // which SDL did not make and so does not clean up after.
+            if (sdl.tls_cleanup) sdl.tls_cleanup();
+            report_audio_start(ready);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the first sound starts the audio subsystem itself.
+        std::lock_guard<std::mutex> guard(audio_start.lock);
+        audio_start.begun = false;
+    }
+}
 
 bool sound_samples_playable(const SoundSamples& samples) {
     return samples.bytes && (samples.bits == 8 || samples.bits == 16 || samples.bits == 32) &&

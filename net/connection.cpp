@@ -8,26 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "net/poll_wait.h"
+#include "net/received_bytes.h"
 #include "net/tls.h"
 
-
-ByteBuffer::~ByteBuffer() { std::free(data_); }
-
-char* ByteBuffer::reserve_tail(size_t count) {
-    if (capacity_ - length_ < count) {
-        size_t wanted = capacity_ < 16384 ? 16384 : capacity_;
-        while (wanted - length_ < count) wanted *= 2;
-        char* grown = static_cast<char*>(std::realloc(data_, wanted));
-        if (!grown) return nullptr;
-        data_ = grown;
-        capacity_ = wanted;
-    }
-    return data_ + length_;
-}
 
 bool NetConnection::connect_address(const sockaddr* address, socklen_t length,
                                     int64_t deadline_ms) {
@@ -200,22 +186,27 @@ bool NetConnection::skip_exact(size_t count) {
     return true;
 }
 
-bool NetConnection::read_until_close(ByteBuffer& out) {
+bool NetConnection::read_until_close(ReceivedBytes& out) {
     if (start_ != end_) {
-        char* room = out.reserve_tail(end_ - start_);
-        if (!room) return false;
-        std::memcpy(room, buffer_ + start_, end_ - start_);
-        out.commit(end_ - start_);
+        if (!out.append(buffer_ + start_, end_ - start_)) return false;
         start_ = end_ = 0;
     }
-    constexpr size_t CHUNK = 65536;
+    // Large receives straight into the buffer's room: fewer calls, and no copy.
+    constexpr size_t CHUNK = 256 * 1024;
     for (;;) {
-        char* room = out.reserve_tail(CHUNK);
-        if (!room) return false;
-        long got = receive_some(room, CHUNK);
+        size_t room = out.room();
+        long got;
+        if (room > 0) {
+            got = receive_some(out.tail(), room < CHUNK ? room : CHUNK);
+            if (got > 0) out.commit(static_cast<size_t>(got));
+        } else {
+            // A full buffer (most often one made at the size the server announced) is not
+            // grown just to learn that the peer has closed.
+            got = receive_some(buffer_, BUFFER_SIZE);
+            if (got > 0 && !out.append(buffer_, static_cast<size_t>(got))) return false;
+        }
         if (got <= 0) close();
         if (got < 0) return false;
         if (got == 0) return true;
-        out.commit(static_cast<size_t>(got));
     }
 }

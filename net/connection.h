@@ -22,28 +22,7 @@ constexpr int NET_TIMEOUT_MS = 12000;
 // bound.
 constexpr size_t NET_LINE_CAP = 1 << 20;
 
-// Bytes received into memory that grows by realloc, so that a large download is never
-// copied while it grows and needs no more than its own size.
-class ByteBuffer {
-public:
-    ByteBuffer() = default;
-    ~ByteBuffer();
-    ByteBuffer(const ByteBuffer&) = delete;
-    ByteBuffer& operator=(const ByteBuffer&) = delete;
-
-    // Room for `count` more bytes past the length; null when memory runs out.
-    char* reserve_tail(size_t count);
-    void commit(size_t count) { length_ += count; }
-    const char* data() const { return data_; }
-    size_t length() const { return length_; }
-    std::string_view view() const { return {data_ ? data_ : "", length_}; }
-
-private:
-    char* data_ = nullptr;
-    size_t length_ = 0;
-    size_t capacity_ = 0;
-};
-
+class ReceivedBytes;
 struct ssl_st;
 
 class NetConnection {
@@ -83,7 +62,7 @@ public:
     bool skip_exact(size_t count);
     // Appends everything until the peer closes; false on an error, a time-out or when
     // memory runs out (a cut transfer is never taken for a whole one).
-    bool read_until_close(ByteBuffer& out);
+    bool read_until_close(ReceivedBytes& out);
 
     // Closes the socket (after a TLS close notice when secure). Safe to repeat.
     void close();

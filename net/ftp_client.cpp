@@ -12,6 +12,7 @@
 #include "core/series.h"
 #include "net/connection.h"
 #include "net/line_protocol.h"
+#include "net/received_bytes.h"
 #include "net/url_parts.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool ftp_open_data(NetConnection& control, NetConnection& data) {
 
 // One transfer from the server: the data connection, the command, everything the server
 // sends until it closes, and the final 226 or 250.
-bool ftp_transfer(NetConnection& control, const std::string& command, ByteBuffer& received) {
+bool ftp_transfer(NetConnection& control, const std::string& command, ReceivedBytes& received) {
     NetConnection data;
     NetReply reply;
     if (!ftp_open_data(control, data) || !send_command(control, command, reply) ||
@@ -179,13 +180,26 @@ Value ftp_list(NetConnection& control, std::string_view path) {
     std::string target = path.empty() ? std::string(".") : std::string(path);
     NetReply reply;
     if (!send_command(control, "TYPE A", reply)) return make_none();
-    ByteBuffer received;
+    ReceivedBytes received;
     if (ftp_transfer(control, "MLSD " + target, received))
         return listing_block(received.view(), ListingKind::Machine);
-    ByteBuffer long_listing;
+    ReceivedBytes long_listing;
     if (control.is_open() && ftp_transfer(control, "LIST " + target, long_listing))
         return listing_block(long_listing.view(), ListingKind::Long);
     return make_none();
+}
+
+// Asks the server for the file's size (SIZE, which not every server has) and makes room
+// for that many bytes, so that the file is received without growing the buffer. A size
+// that cannot be had, or that is too large for a series, is left to growth as bytes come.
+void reserve_announced_size(NetConnection& control, std::string_view path,
+                            ReceivedBytes& received) {
+    NetReply reply;
+    if (!send_command(control, "SIZE " + std::string(path), reply) || reply.code != 213) return;
+    size_t at = reply.text.find_first_not_of(' ', 3);
+    if (at == std::string::npos) return;
+    long size = read_number(reply.text, at, 10);
+    if (size > 0 && at == reply.text.size()) received.reserve(static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -199,11 +213,10 @@ Value ftp_read(std::string_view url, bool binary) {
     NetReply reply;
     if (path.empty() || path.back() == '/') return ftp_list(control, path);
     if (!send_command(control, "TYPE I", reply)) return make_none();
-    ByteBuffer received;
-    if (ftp_transfer(control, "RETR " + std::string(path), received)) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(received.data());
-        return binary ? make_binary(bytes, received.length()) : make_string(received.view());
-    }
+    ReceivedBytes received;
+    reserve_announced_size(control, path, received);
+    if (ftp_transfer(control, "RETR " + std::string(path), received))
+        return received.take_value(binary ? TypeCode::Binary : TypeCode::String);
     // Not a file: a folder named without its "/" is listed.
     if (control.is_open() && send_command(control, "CWD " + std::string(path), reply) &&
         reply.code == 250)

@@ -15,17 +15,14 @@
 #include "net/http_client.h"
 
 #include <curl/curl.h>
-#include <gc/gc.h>
-#include <sys/mman.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "core/series.h"
 #include "io/system_library.h"
+#include "net/received_bytes.h"
 
 namespace {
 
@@ -37,53 +34,18 @@ constexpr auto IDLE_LIMIT = std::chrono::seconds(15);
 constexpr int MAX_REDIRECTS = 10;
 // libcurl's receive buffer: large bodies arrive in fewer, larger pieces.
 constexpr long RECEIVE_BUFFER_BYTES = 256 * 1024;
-// Largest body a series can hold, its terminator included.
-constexpr size_t MAX_BODY = SERIES_MAX_LENGTH - 1;
 
 using Clock = std::chrono::steady_clock;
 
-// Asks for huge pages under a large buffer: filling fresh memory costs a page fault per
-// 4 KB page, which for a large body takes longer than receiving and copying the bytes.
-void advise_huge_pages(void* start, size_t size) {
-    constexpr uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
-    if (size < 4 * HUGE_PAGE) return;
-    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    uintptr_t last = (reinterpret_cast<uintptr_t>(start) + size) & ~(HUGE_PAGE - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-// The body as it arrives, in collector memory, so that the finished body becomes the
-// series without a copy. Allocated directly rather than through the series primitives,
-// which end the process when memory runs out: a body too large for memory, or for a
-// series, fails the fetch instead. Grown geometrically, or once to the announced length.
+// The body as it arrives, taken over by the value that is made of it.
 struct Transfer {
     CURL* handle = nullptr;
-    uint8_t* bytes = nullptr;  // capacity + 1 bytes, room for a text terminator
-    size_t length = 0;
-    size_t capacity = 0;
+    ReceivedBytes body;
     bool reserved = false;  // the announced length has been looked at
     bool sent = false;      // the request has gone out: the idle clock runs from here
     Clock::time_point last_activity = Clock::now();
 
-    void clear() { length = 0; reserved = false; sent = false; last_activity = Clock::now(); }
-
-    // Makes room for `wanted` bytes in all; false when that is past the limit or memory.
-    bool reserve(size_t wanted) {
-        if (wanted > MAX_BODY) return false;
-        if (wanted <= capacity) return true;
-        size_t grown = capacity < 64 * 1024 ? 64 * 1024 : capacity + capacity / 2;
-        if (grown < wanted) grown = wanted;
-        if (grown > MAX_BODY) grown = MAX_BODY;
-        auto* moved = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(grown + 1));
-        if (!moved) return false;
-        advise_huge_pages(moved, grown + 1);
-        if (length > 0) std::memcpy(moved, bytes, length);
-        // Nothing else points into the old buffer: hand it back at once.
-        if (bytes) GC_FREE(bytes);
-        bytes = moved;
-        capacity = grown;
-        return true;
-    }
+    void clear() { body.clear(); reserved = false; sent = false; last_activity = Clock::now(); }
 };
 
 // The libcurl functions the client calls, resolved when the library is first loaded.
@@ -181,14 +143,9 @@ size_t receive_body(char* data, size_t size, size_t count, void* context) {
         curl_off_t announced = -1;
         curl.easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         // A length past the limit fails now rather than after the bytes have come.
-        if (announced > static_cast<curl_off_t>(MAX_BODY)) return 0;
-        if (announced > 0 && !transfer->reserve(static_cast<size_t>(announced))) return 0;
+        if (announced > 0 && !transfer->body.reserve(static_cast<size_t>(announced))) return 0;
     }
-    if (received > MAX_BODY - transfer->length) return 0;
-    if (!transfer->reserve(transfer->length + received)) return 0;
-    std::memcpy(transfer->bytes + transfer->length, data, received);
-    transfer->length += received;
-    return received;
+    return transfer->body.append(data, received) ? received : 0;
 }
 
 size_t receive_header(char*, size_t size, size_t count, void* context) {
@@ -248,18 +205,6 @@ bool redirect_target(CURL* handle, std::string& target) {
     return true;
 }
 
-// The body as a new value of `kind`, taking over the transfer's buffer.
-Value body_value(Transfer& transfer, TypeCode kind) {
-    transfer.bytes[transfer.length] = 0;
-    bool text = kind == TypeCode::String;
-    Series* series = series_new(text ? SeriesKind::Text : SeriesKind::Raw, 1);
-    series->data = transfer.bytes;
-    series->capacity = static_cast<int32_t>(transfer.capacity);
-    series->length = static_cast<int32_t>(transfer.length);
-    transfer.bytes = nullptr;
-    return make_series_value(kind, series);
-}
-
 }  // namespace
 
 Value http_get(std::string_view url, TypeCode kind) {
@@ -287,6 +232,6 @@ Value http_get(std::string_view url, TypeCode kind) {
     // so only the header list needs to be let go of here.
     curl.easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
     curl.slist_free_all(headers);
-    if (!fetched || transfer.length == 0) return make_none();
-    return body_value(transfer, kind);
+    if (!fetched || transfer.body.length() == 0) return make_none();
+    return transfer.body.take_value(kind);
 }

@@ -9,9 +9,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/series.h"
 #include "net/connection.h"
 #include "net/line_protocol.h"
+#include "net/received_bytes.h"
 
 namespace {
 
@@ -118,10 +121,49 @@ TEST(NetConnection, ReadsExactCountsAndEverythingUntilTheClose) {
     EXPECT_EQ(literal, "hello");
     ASSERT_TRUE(client.read_line(line));
     EXPECT_EQ(line, " tail");
-    ByteBuffer rest;
+    ReceivedBytes rest;
     ASSERT_TRUE(client.read_until_close(rest));
     EXPECT_EQ(rest.view(), "rest of it");
     EXPECT_FALSE(client.read_exact(literal, 1));
+}
+
+// A download received into a buffer made at the size the server announced: honest,
+// too small, too large, none, and an empty transfer. Every byte arrives in order, and a
+// buffer made at the right size is filled where it is, never moved.
+TEST(NetConnection, ReceivesWholeTransfersWhateverSizeWasAnnounced) {
+    struct Case {
+        size_t announced;  // 0: nothing announced
+        size_t sent;
+    };
+    for (Case c : std::vector<Case>{{300000, 300000}, {1000, 300000}, {500000, 300000},
+                                    {0, 300000}, {0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "announced " << c.announced << ", sent " << c.sent);
+        std::string bytes(c.sent, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        LoopbackPeer peer;
+        NetConnection client;
+        peer.connect(client);
+        std::thread writer([&] {
+            peer.send(bytes);
+            peer.hang_up();
+        });
+        ReceivedBytes received;
+        if (c.announced) {
+            ASSERT_TRUE(received.reserve(c.announced));
+        }
+        const char* start = received.tail();
+        EXPECT_TRUE(client.read_until_close(received));
+        writer.join();
+        EXPECT_EQ(received.view(), bytes);
+        if (c.announced == c.sent) {
+            EXPECT_EQ(received.tail() - received.length(), start);
+        }
+        Value binary = received.take_value(TypeCode::Binary);
+        ASSERT_EQ(binary.type, TypeCode::Binary);
+        ASSERT_EQ(static_cast<size_t>(binary.series->length), c.sent);
+        EXPECT_EQ(std::string(binary.series->text(), c.sent), bytes);
+        EXPECT_EQ(received.length(), 0u);
+    }
 }
 
 TEST(NetConnection, SendingToAClosedPeerFailsWithoutEndingTheProcess) {

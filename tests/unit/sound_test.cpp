@@ -237,6 +237,32 @@ TEST_F(DiskAudio, PlaysTheExactSamplesAndWaitLastsTheirLength) {
                 std::chrono::duration<double, std::milli>(insert_time).count());
 }
 
+// Opening a port starts the audio system on a thread of its own. An insert while that
+// start is under way (no delay) waits for it, one later (a script that did other work in
+// between) finds it done; either way the whole sound plays. The insert's time is printed.
+class BackgroundStart : public DiskAudio, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BackgroundStart, TheFirstInsertPlaysTheExactSamples) {
+    Bytes samples = ramp(2000, 3);
+    Value port = sound_port();
+    sound_player_prepare();
+    sound_player_prepare();
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    auto start = Clock::now();
+    sound_port_insert(port, binary_of(mono8_wav(samples)));
+    auto insert_time = Clock::now() - start;
+    EXPECT_GT(sound_player_pending(), 0u) << "the sound was not queued";
+    wait_on(port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Bytes output = played();
+    ASSERT_GE(output.size(), samples.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), output.begin()));
+    std::printf("insert %d ms after the start began took %.1f ms\n", GetParam(),
+                std::chrono::duration<double, std::milli>(insert_time).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayAfterOpen, BackgroundStart, ::testing::Values(0, 150));
+
 TEST_F(DiskAudio, ANewInsertReplacesThePlayingSound) {
     Bytes first = ramp(16000, 7), second = ramp(2000, 13);
     Value port = sound_port();
