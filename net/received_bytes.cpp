@@ -58,6 +58,17 @@ bool ReceivedBytes::append(const void* bytes, size_t count) {
 Value ReceivedBytes::take_value(TypeCode kind) {
     SeriesKind series_kind = kind == TypeCode::Binary ? SeriesKind::Raw : SeriesKind::Text;
     Series* series = series_new(series_kind, 1);
+    // A server may announce far more than it sends: the value keeps only what arrived, so a
+    // short transfer does not hold on to the room made for the announced size.
+    if (bytes_ && capacity_ - length_ > length_ / 2 + FIRST_CAPACITY) {
+        auto* fitted = static_cast<uint8_t*>(GC_MALLOC_ATOMIC(length_ + 1));
+        if (fitted) {
+            std::memcpy(fitted, bytes_, length_);
+            GC_FREE(bytes_);
+            bytes_ = fitted;
+            capacity_ = length_;
+        }
+    }
     if (bytes_) {
         bytes_[length_] = 0;
         series->data = bytes_;

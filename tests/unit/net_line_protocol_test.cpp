@@ -136,7 +136,7 @@ TEST(NetConnection, ReceivesWholeTransfersWhateverSizeWasAnnounced) {
         size_t sent;
     };
     for (Case c : std::vector<Case>{{300000, 300000}, {1000, 300000}, {500000, 300000},
-                                    {0, 300000}, {0, 0}}) {
+                                    {0, 300000}, {0, 0}, {50000000, 1000}}) {
         SCOPED_TRACE(testing::Message() << "announced " << c.announced << ", sent " << c.sent);
         std::string bytes(c.sent, '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
@@ -162,6 +162,8 @@ TEST(NetConnection, ReceivesWholeTransfersWhateverSizeWasAnnounced) {
         ASSERT_EQ(binary.type, TypeCode::Binary);
         ASSERT_EQ(static_cast<size_t>(binary.series->length), c.sent);
         EXPECT_EQ(std::string(binary.series->text(), c.sent), bytes);
+        // An announced size far above what came does not stay reserved in the value.
+        EXPECT_LE(static_cast<size_t>(binary.series->capacity), c.sent + c.sent / 2 + 64 * 1024);
         EXPECT_EQ(received.length(), 0u);
     }
 }
