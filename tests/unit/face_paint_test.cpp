@@ -545,8 +545,11 @@ TEST_F(FacePaint, TextLinesFromLineFeedsWrappingAndTabs) {
     };
     for (const Case& c : cases) {
         host_.lines.clear();
-        Canvas canvas(100, 60);
-        paint(canvas, face(c.face));
+        // The canvas is the face's size.
+        Value made = face(c.face);
+        Value size = *context_find(made.context, "size");
+        Canvas canvas(static_cast<int>(size.pair.x), static_cast<int>(size.pair.y));
+        paint(canvas, made);
         ASSERT_EQ(host_.lines.size(), c.lines.size()) << c.name;
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(host_.lines[i].text, c.lines[i].text) << c.name;
@@ -730,7 +733,9 @@ TEST_F(FacePaint, PaintedCanvasMatchesItsSnapshot) {
     Value picture = make_image(160, 120);
     std::memcpy(picture.image->pixels, canvas.bytes.data(), canvas.bytes.size());
     std::string snapshot = std::string(DAXEL_TEST_SOURCE_DIR) + "/view_paint/snapshots/nested_canvas.png";
-    if (std::getenv("DX_WRITE_SNAPSHOTS")) ASSERT_TRUE(png_write_image(snapshot.c_str(), picture.image));
+    if (std::getenv("DX_WRITE_SNAPSHOTS")) {
+        ASSERT_TRUE(png_write_image(snapshot.c_str(), picture.image));
+    }
     std::string bytes = read_bytes(snapshot);
     ASSERT_FALSE(bytes.empty()) << snapshot;
     Value expected = image_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
