@@ -4,8 +4,10 @@
 // makes them. Text layout is checked both by the lines the host was asked to draw and by
 // where their ink landed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -630,6 +632,42 @@ TEST_F(FacePaint, SlidersAndProgressBarsPaintNoText) {
     paint(canvas, labelled, placement);
     EXPECT_TRUE(host_.lines.empty());
     EXPECT_EQ(canvas.count({224, 224, 224}), 800);
+}
+
+// ---- Trace
+
+// Painted by the trace test below in a process of its own, where DX_VIEW_DEBUG is set
+// before the switch is first read.
+TEST_F(FacePaint, DISABLED_TraceSource) {
+    run("rows: func [face id] [if id < 3 [make object! [offset: to pair! reduce [0 id] "
+        "size: 5x1 text: join \"row \" id]]]");
+    Canvas canvas(10, 10);
+    paint(canvas, face("make object! [pane: reduce [make object! [offset: 1x2 size: 3x4 "
+                       "text: \"child\" pane: :rows]]]"));
+}
+
+TEST_F(FacePaint, TraceLinesOfPainting) {
+    std::string command = "DX_VIEW_DEBUG=1 /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_also_run_disabled_tests "
+                          "--gtest_filter=FacePaint.DISABLED_TraceSource 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string trace;
+    char line[512];
+    while (std::fgets(line, sizeof line, child))
+        if (std::strncmp(line, "[pane-", 6) == 0 || std::strncmp(line, "[child-", 7) == 0)
+            trace += line;
+    EXPECT_EQ(pclose(child), 0);
+    int object = static_cast<int>(TypeCode::Object), none = static_cast<int>(TypeCode::None),
+        function = static_cast<int>(TypeCode::Function);
+    std::string expected =
+        "[child-draw] depth=0 text=child pane=" + std::to_string(function) + " size=3x4 off=1x2\n" +
+        "[pane-draw] id=1 ok=1 type=" + std::to_string(object) + " text=row 1 size=5x1 off=0x1\n" +
+        "[child-draw] depth=1 text=row 1 pane=" + std::to_string(none) + " size=5x1 off=0x1\n" +
+        "[pane-draw] id=2 ok=1 type=" + std::to_string(object) + " text=row 2 size=5x1 off=0x2\n" +
+        "[child-draw] depth=1 text=row 2 pane=" + std::to_string(none) + " size=5x1 off=0x2\n" +
+        "[pane-draw] id=3 ok=1 type=" + std::to_string(none) + " text= size=? off=?\n";
+    EXPECT_EQ(trace, expected);
 }
 
 // ---- Face text
