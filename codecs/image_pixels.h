@@ -26,6 +26,7 @@ enum class DecodeStatus {
     Decoded,       // the image is complete
     Undecodable,   // not this format, or damaged: the header's size may still serve
     Refused,       // hostile (a chunk beyond any sane size): answer none
+    Unsupported,   // a variant this decoder leaves to another: let it try
 };
 
 // True when a picture of width x height is within `budget` pixels (both at least 1).

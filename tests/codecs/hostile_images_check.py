@@ -4,7 +4,8 @@ processor time and under 200 MB resident.
 
 The files: texts starting GIF8 and BM; a BMP whose height is -2^31; tiny BMP, PSD, TGA,
 GIF and JPEG headers declaring 16000 x 16000 pixels or more; a 1x1 PNG whose data chunk
-declares a gigabyte; a 1x1 PNG whose data inflates to 64 MB.
+declares a gigabyte; a 1x1 PNG whose data inflates to 64 MB; a 100 KB progressive JPEG of
+4000 x 4000 pixels and ten thousand empty scans (each one a pass over every block).
 """
 import os
 import struct
@@ -27,6 +28,21 @@ def png_1x1(*chunks):
     return b"\x89PNG\r\n\x1a\n" + header + b"".join(chunks)
 
 
+def jpeg_segment(marker, payload):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg_of_empty_scans(side, scans):
+    """A grey progressive JPEG whose scans carry no data: one for the DC coefficients,
+    then `scans` for the others."""
+    one_code = bytes([1] + [0] * 15) + b"\x00"  # a Huffman table of one 1-bit code
+    return (b"\xff\xd8" + jpeg_segment(0xDB, b"\x00" + bytes([1] * 64)) +
+            jpeg_segment(0xC2, struct.pack(">BHHB", 8, side, side, 1) + b"\x01\x11\x00") +
+            jpeg_segment(0xC4, b"\x00" + one_code + b"\x10" + one_code) +
+            jpeg_segment(0xDA, b"\x01\x01\x00\x00\x00\x00") +
+            jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") * scans + b"\xff\xd9")
+
+
 def hostile_files():
     side = 16000
     yield "gif8.txt", b"GIF8 is what this text starts with, and more words follow", False
@@ -40,6 +56,7 @@ def hostile_files():
     yield "huge.gif", b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0, 0, 0) + b",", False
     yield "huge.jpg", (b"\xff\xd8\xff\xc0\x00\x11\x08" + struct.pack(">HH", 65535, 65535) +
                        b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01" + bytes(16)), False
+    yield "scans.jpg", jpeg_of_empty_scans(4000, 10000), False
     yield "gigabyte-chunk.png", png_1x1(struct.pack(">I", 1 << 30) + b"IDAT" + bytes(64)), False
     # Made a megabyte at a time: the parent's memory would count in the child's peak.
     compressor = zlib.compressobj(9)

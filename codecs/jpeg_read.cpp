@@ -1,0 +1,144 @@
+// JPEG decoding with libjpeg-turbo's TurboJPEG functions, straight into the image's pixels.
+//
+// The library is opened when the first JPEG is loaded (dlopen), so that scripts which load
+// no JPEG do not pay for it at start-up. Its decoder keeps its errors to itself (no
+// messages on the terminal) and reports them by its result; warnings about damaged data
+// leave a complete picture, which is kept.
+#include "codecs/jpeg_read.h"
+
+#include <turbojpeg.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "io/system_library.h"
+
+namespace {
+
+// The TurboJPEG functions used here, resolved when the library is first loaded.
+struct TurboFunctions {
+    decltype(&tjInitDecompress) init_decompress;
+    decltype(&tjDecompressHeader3) decompress_header;
+    decltype(&tjDecompress2) decompress;
+    decltype(&tjGetErrorCode) error_code;
+    decltype(&tjDestroy) destroy;
+};
+
+// The functions, or null when the library cannot be loaded.
+const TurboFunctions* turbo() {
+    static TurboFunctions functions;
+    static bool loaded = [] {
+        void* library = system_library_open("libturbojpeg.so.0");
+        return library &&
+               system_library_function(library, "tjInitDecompress", functions.init_decompress) &&
+               system_library_function(library, "tjDecompressHeader3",
+                                       functions.decompress_header) &&
+               system_library_function(library, "tjDecompress2", functions.decompress) &&
+               system_library_function(library, "tjGetErrorCode", functions.error_code) &&
+               system_library_function(library, "tjDestroy", functions.destroy);
+    }();
+    return loaded ? &functions : nullptr;
+}
+
+// Accurate inverse transform and smooth chroma upsampling (the library's defaults when
+// decoding, named so that they stay so), and a cap on progressive scans: a small file of
+// thousands of scans would otherwise take minutes.
+constexpr int DECODE_FLAGS = TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS;
+
+// Most scans a picture may have for its size: every scan of a progressive picture passes
+// over all of a component's blocks, even one with no data at all, so a small file of many
+// empty scans costs time in proportion to scans x pixels (ten thousand such scans on a
+// 4000 x 4000 picture: minutes). Encoders write 6 to 10 scans; this allows a 4000 x 3000
+// photograph 178 and refuses the hostile file within a few tenths of a second.
+constexpr int64_t MOST_SCAN_PIXELS = int64_t{1} << 31;
+
+// Markers without a length after them: TEM, the restart markers, SOI and EOI.
+bool marker_stands_alone(uint8_t marker) {
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+}
+
+// The number of start-of-scan markers, read from the segment lengths and, after each scan
+// header, by skipping the entropy-coded data up to the next marker (0xFF followed by
+// neither 0 nor a restart marker). Stops at the end of the image or of the bytes.
+int64_t count_scans(const uint8_t* bytes, size_t length) {
+    constexpr uint8_t END_OF_IMAGE = 0xD9;
+    constexpr uint8_t START_OF_SCAN = 0xDA;
+    int64_t scans = 0;
+    size_t at = 2;
+    while (at + 1 < length) {
+        if (bytes[at] != 0xFF) return scans;  // damaged: the decoder will say so
+        uint8_t marker = bytes[at + 1];
+        at += 2;
+        if (marker == 0xFF) {  // fill byte
+            --at;
+            continue;
+        }
+        if (marker == END_OF_IMAGE) return scans;
+        if (marker_stands_alone(marker)) continue;
+        if (at + 2 > length) return scans;
+        at += (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (marker != START_OF_SCAN) continue;
+        ++scans;
+        while (at + 1 < length) {
+            const void* found = std::memchr(bytes + at, 0xFF, length - at - 1);
+            if (!found) return scans;
+            at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
+            uint8_t next = bytes[at + 1];
+            if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) break;
+            at += 2;
+        }
+    }
+    return scans;
+}
+
+// Decoded pixels have the fourth byte 255 (opaque); an image! wants 0 there.
+void make_opaque_pixels_transparency_zero(uint8_t* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, pixels + 4 * i, 4);
+        pixel &= 0x00FFFFFFu;
+        std::memcpy(pixels + 4 * i, &pixel, 4);
+    }
+}
+
+}  // namespace
+
+bool jpeg_signature(const uint8_t* bytes, size_t length) {
+    return length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+DecodeStatus jpeg_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image) {
+    const TurboFunctions* functions = turbo();
+    if (!functions) return DecodeStatus::Unsupported;
+    if (length > ULONG_MAX) return DecodeStatus::Undecodable;
+    tjhandle handle = functions->init_decompress();
+    if (!handle) return DecodeStatus::Undecodable;
+    auto destroy = [functions](void* h) { functions->destroy(h); };
+    std::unique_ptr<void, decltype(destroy)> owned(handle, destroy);
+
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colour_space = 0;
+    // A tables-only stream answers without a size: width and height stay 0 and are refused.
+    if (functions->decompress_header(handle, bytes, length, &width, &height, &subsampling,
+                                     &colour_space) != 0 ||
+        !image_size_allowed(width, height, pixel_budget) ||
+        !image_size_plausible(width, height, length))
+        return DecodeStatus::Undecodable;
+    // CMYK and YCCK pictures are left to the other decoder (this one gives no RGB of them).
+    if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) return DecodeStatus::Unsupported;
+    if (count_scans(bytes, length) * int64_t{width} * height > MOST_SCAN_PIXELS)
+        return DecodeStatus::Refused;
+
+    Value decoded = make_image(width, height);
+    uint8_t* pixels = decoded.image->pixels;
+    if (functions->decompress(handle, bytes, length, pixels, width, 4 * width, height, TJPF_RGBX,
+                              DECODE_FLAGS) != 0 &&
+        functions->error_code(handle) != TJERR_WARNING)
+        return DecodeStatus::Undecodable;
+    make_opaque_pixels_transparency_zero(pixels, size_t(width) * size_t(height));
+    image = decoded;
+    return DecodeStatus::Decoded;
+}
