@@ -5,9 +5,12 @@ processor time and under 200 MB resident.
 The files: texts starting GIF8 and BM; a BMP whose height is -2^31; tiny BMP, PSD, TGA,
 GIF and JPEG headers declaring 16000 x 16000 pixels or more; a 1x1 PNG whose data chunk
 declares a gigabyte; a 1x1 PNG whose data inflates to 64 MB; a 100 KB progressive JPEG of
-4000 x 4000 pixels and ten thousand empty scans (each one a pass over every block).
+4000 x 4000 pixels and ten thousand empty scans (each one a pass over every block); a
+9 KB run-length TGA declaring 11000 x 12000 pixels, within the pixel budget but far beyond
+what its bytes can hold.
 """
 import os
+import resource
 import struct
 import subprocess
 import zlib
@@ -15,6 +18,8 @@ import zlib
 from check_support import Check
 
 CPU_SECONDS = 0.5
+# A loader that regressed is stopped here rather than left to run for minutes.
+CPU_SECONDS_LIMIT = 5
 RESIDENT_KB = 200 * 1024
 
 
@@ -57,6 +62,8 @@ def hostile_files():
     yield "huge.jpg", (b"\xff\xd8\xff\xc0\x00\x11\x08" + struct.pack(">HH", 65535, 65535) +
                        b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01" + bytes(16)), False
     yield "scans.jpg", jpeg_of_empty_scans(4000, 10000), False
+    yield "runs.tga", (struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 11000, 12000, 32, 8) +
+                       bytes(9000)), False
     yield "gigabyte-chunk.png", png_1x1(struct.pack(">I", 1 << 30) + b"IDAT" + bytes(64)), False
     # Made a megabyte at a time: the parent's memory would count in the child's peak.
     compressor = zlib.compressobj(9)
@@ -71,8 +78,10 @@ def main():
         check.write(name, data)
         text = f"i: attempt [load %{name}]\nprint either image? i [i/size] ['no-image]\n"
         script = check.write(name + ".dx", text.encode())
-        process = subprocess.Popen([check.daxel, script], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, cwd=check.folder)
+        process = subprocess.Popen(
+            [check.daxel, script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            cwd=check.folder, preexec_fn=lambda: resource.setrlimit(
+                resource.RLIMIT_CPU, (CPU_SECONDS_LIMIT, CPU_SECONDS_LIMIT)))
         _, _, usage = os.wait4(process.pid, 0)
         lines = process.stdout.read().decode("latin-1").split("\n")
         answer = lines[1] if len(lines) > 1 else "(nothing)"
