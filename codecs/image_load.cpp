@@ -21,6 +21,7 @@ DecodeStatus decode_picture(const uint8_t* bytes, size_t length, int64_t pixel_b
     if (jpeg_signature(bytes, length)) {
         DecodeStatus status = jpeg_decode(bytes, length, pixel_budget, image);
         if (status != DecodeStatus::Unsupported) return status;
+        if (!jpeg_layout(bytes, length).huffman_tables_sound) return DecodeStatus::Undecodable;
     }
     return stb_decode(bytes, length, pixel_budget, image);
 }

@@ -58,39 +58,64 @@ bool marker_stands_alone(uint8_t marker) {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
 }
 
-// The number of start-of-scan markers, read from the segment lengths and, after each scan
-// header, by skipping the entropy-coded data up to the next marker (0xFF followed by
-// neither 0 nor a restart marker). Stops at the end of the image or of the bytes.
-int64_t count_scans(const uint8_t* bytes, size_t length) {
+// True when every Huffman table a DHT segment of `declared` bytes (its length field, less
+// the field) defines, from `at`, has at most 256 codes. Tables are read as a decoder reads
+// them: while the declared length lasts, and on past the segment's end if a table says
+// so; bytes past the input count as 0.
+bool huffman_tables_sound(const uint8_t* bytes, size_t length, size_t at, int64_t declared) {
+    constexpr size_t TABLE_HEAD = 17;  // class and number, then the count of each length
+    constexpr int MOST_CODES = 256;
+    while (declared > 0 && at < length) {
+        int codes = 0;
+        for (size_t i = 1; i < TABLE_HEAD && at + i < length; ++i) codes += bytes[at + i];
+        if (codes > MOST_CODES) return false;
+        at += TABLE_HEAD + static_cast<size_t>(codes);
+        declared -= static_cast<int64_t>(TABLE_HEAD) + codes;
+    }
+    return true;
+}
+
+}  // namespace
+
+JpegLayout jpeg_layout(const uint8_t* bytes, size_t length) {
+    constexpr uint8_t DEFINE_HUFFMAN_TABLES = 0xC4;
     constexpr uint8_t END_OF_IMAGE = 0xD9;
     constexpr uint8_t START_OF_SCAN = 0xDA;
-    int64_t scans = 0;
+    JpegLayout layout;
     size_t at = 2;
     while (at + 1 < length) {
-        if (bytes[at] != 0xFF) return scans;  // damaged: the decoder will say so
+        if (bytes[at] != 0xFF) return layout;  // damaged: the decoder will say so
         uint8_t marker = bytes[at + 1];
         at += 2;
         if (marker == 0xFF) {  // fill byte
             --at;
             continue;
         }
-        if (marker == END_OF_IMAGE) return scans;
+        if (marker == END_OF_IMAGE) return layout;
         if (marker_stands_alone(marker)) continue;
-        if (at + 2 > length) return scans;
-        at += (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (at + 2 > length) return layout;
+        size_t segment = (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (marker == DEFINE_HUFFMAN_TABLES &&
+            !huffman_tables_sound(bytes, length, at + 2, static_cast<int64_t>(segment) - 2))
+            layout.huffman_tables_sound = false;
+        at += segment;
         if (marker != START_OF_SCAN) continue;
-        ++scans;
+        ++layout.scans;
+        // The entropy-coded data runs to the next 0xFF followed by neither 0 nor a
+        // restart marker.
         while (at + 1 < length) {
             const void* found = std::memchr(bytes + at, 0xFF, length - at - 1);
-            if (!found) return scans;
+            if (!found) return layout;
             at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
             uint8_t next = bytes[at + 1];
             if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) break;
             at += 2;
         }
     }
-    return scans;
+    return layout;
 }
+
+namespace {
 
 // Decoded pixels have the fourth byte 255 (opaque); an image! wants 0 there.
 void make_opaque_pixels_transparency_zero(uint8_t* pixels, size_t count) {
@@ -105,7 +130,7 @@ void make_opaque_pixels_transparency_zero(uint8_t* pixels, size_t count) {
 }  // namespace
 
 bool jpeg_signature(const uint8_t* bytes, size_t length) {
-    return length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+    return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
 DecodeStatus jpeg_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image) {
@@ -129,7 +154,7 @@ DecodeStatus jpeg_decode(const uint8_t* bytes, size_t length, int64_t pixel_budg
         return DecodeStatus::Undecodable;
     // CMYK and YCCK pictures are left to the other decoder (this one gives no RGB of them).
     if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) return DecodeStatus::Unsupported;
-    if (count_scans(bytes, length) * int64_t{width} * height > MOST_SCAN_PIXELS)
+    if (jpeg_layout(bytes, length).scans * int64_t{width} * height > MOST_SCAN_PIXELS)
         return DecodeStatus::Refused;
 
     Value decoded = make_image(width, height);
