@@ -49,8 +49,9 @@ constexpr int DECODE_FLAGS = TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS;
 // Most scans a picture may have for its size: every scan of a progressive picture passes
 // over all of a component's blocks, even one with no data at all, so a small file of many
 // empty scans costs time in proportion to scans x pixels (ten thousand such scans on a
-// 4000 x 4000 picture: minutes). Encoders write 6 to 10 scans; this allows a 4000 x 3000
-// photograph 178 and refuses the hostile file within a few tenths of a second.
+// 4000 x 4000 picture: stb_image was stopped after 5 s of processor time, libjpeg-turbo's
+// own limit of 500 scans still took 0.86 s). Encoders write 6 to 10 scans; this allows a
+// 4000 x 3000 photograph 178 and refuses the hostile file before decoding.
 constexpr int64_t MOST_SCAN_PIXELS = int64_t{1} << 31;
 
 // Markers without a length after them: TEM, the restart markers, SOI and EOI.
@@ -152,10 +153,11 @@ DecodeStatus jpeg_decode(const uint8_t* bytes, size_t length, int64_t pixel_budg
         !image_size_allowed(width, height, pixel_budget) ||
         !image_size_plausible(width, height, length))
         return DecodeStatus::Undecodable;
-    // CMYK and YCCK pictures are left to the other decoder (this one gives no RGB of them).
-    if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) return DecodeStatus::Unsupported;
+    // Checked before any decoder runs, this one or the other.
     if (jpeg_layout(bytes, length).scans * int64_t{width} * height > MOST_SCAN_PIXELS)
         return DecodeStatus::Refused;
+    // CMYK and YCCK pictures are left to the other decoder (this one gives no RGB of them).
+    if (colour_space == TJCS_CMYK || colour_space == TJCS_YCCK) return DecodeStatus::Unsupported;
 
     Value decoded = make_image(width, height);
     uint8_t* pixels = decoded.image->pixels;
