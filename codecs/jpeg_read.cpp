@@ -83,7 +83,8 @@ JpegLayout jpeg_layout(const uint8_t* bytes, size_t length) {
     constexpr uint8_t END_OF_IMAGE = 0xD9;
     constexpr uint8_t START_OF_SCAN = 0xDA;
     JpegLayout layout;
-    size_t at = 2;
+    size_t at = jpeg_signature(bytes, length);
+    if (at == 0) return layout;
     while (at + 1 < length) {
         if (bytes[at] != 0xFF) return layout;  // damaged: the decoder will say so
         uint8_t marker = bytes[at + 1];
@@ -130,8 +131,13 @@ void make_opaque_pixels_transparency_zero(uint8_t* pixels, size_t count) {
 
 }  // namespace
 
-bool jpeg_signature(const uint8_t* bytes, size_t length) {
-    return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+size_t jpeg_signature(const uint8_t* bytes, size_t length) {
+    // Fill bytes (0xFF) may come before the marker's code; stb_image takes them, so they
+    // are read as a JPEG here too and kept from it.
+    if (length < 2 || bytes[0] != 0xFF) return 0;
+    size_t at = 1;
+    while (at < length && bytes[at] == 0xFF) ++at;
+    return at < length && bytes[at] == 0xD8 ? at + 1 : 0;
 }
 
 DecodeStatus jpeg_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image) {
@@ -151,7 +157,7 @@ DecodeStatus jpeg_decode(const uint8_t* bytes, size_t length, int64_t pixel_budg
     if (functions->decompress_header(handle, bytes, length, &width, &height, &subsampling,
                                      &colour_space) != 0 ||
         !image_size_allowed(width, height, pixel_budget) ||
-        !image_size_plausible(width, height, length))
+        !image_size_plausible(width, height, length, MOST_JPEG_PIXELS_PER_BYTE))
         return DecodeStatus::Undecodable;
     // Checked before any decoder runs, this one or the other.
     if (jpeg_layout(bytes, length).scans * int64_t{width} * height > MOST_SCAN_PIXELS)

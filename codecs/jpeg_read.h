@@ -7,8 +7,15 @@
 #include "codecs/image_pixels.h"
 #include "core/value.h"
 
-// True when the bytes start as a JPEG does (a start-of-image marker).
-bool jpeg_signature(const uint8_t* bytes, size_t length);
+// Where the start-of-image marker ends when the bytes start with one (0xFF, any fill
+// bytes, 0xD8); else 0.
+size_t jpeg_signature(const uint8_t* bytes, size_t length);
+
+// Most pixels one byte of a JPEG can stand for: every 8 x 8 block of a scan takes at
+// least one bit (two in a baseline scan), so 512 pixels a byte for a grey picture, with a
+// margin. A smaller file declaring more is missing most of its data; decoding it would
+// fill the declared size from nothing.
+constexpr int64_t MOST_JPEG_PIXELS_PER_BYTE = 1024;
 
 // What a walk over a JPEG's segments finds before any decoder runs: the number of scans,
 // and whether every Huffman table has at most the 256 codes a table can hold (stb_image

@@ -47,7 +47,7 @@ int64_t most_pixels_per_byte(const uint8_t* bytes, size_t length) {
     constexpr int64_t RUN_LENGTH = 64;
     if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return BMP;
     if (length >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) return MOST_PIXELS_PER_INPUT_BYTE;
-    if (jpeg_signature(bytes, length)) return MOST_PIXELS_PER_INPUT_BYTE;
+    if (jpeg_signature(bytes, length)) return MOST_JPEG_PIXELS_PER_BYTE;
     return RUN_LENGTH;  // PSD, and TGA, which has no signature
 }
 
