@@ -1,19 +1,23 @@
 """Hostile picture files: each is loaded by its own daxel-view run, which must answer with
-no image (or, for the inflation bomb, the 1x1 image it declares) in under half a second of
-processor time and under 200 MB resident.
+no image (or, for the inflation bomb and the CMYK JPEG, the image size named) in under half
+a second of processor time and under 200 MB resident.
 
 The files: texts starting GIF8 and BM; a BMP whose height is -2^31; tiny BMP, PSD, TGA,
 GIF and JPEG headers declaring 16000 x 16000 pixels or more; a 1x1 PNG whose data chunk
 declares a gigabyte; a 1x1 PNG whose data inflates to 64 MB; a 100 KB progressive JPEG of
 4000 x 4000 pixels and ten thousand empty scans (each one a pass over every block); a
 9 KB run-length TGA declaring 11000 x 12000 pixels, within the pixel budget but far beyond
-what its bytes can hold.
+what its bytes can hold; a small CMYK JPEG whose frame says 6000 x 6000 (it loads as the
+blank image of that size, undecoded).
 """
+import io
 import os
 import resource
 import struct
 import subprocess
 import zlib
+
+from PIL import Image
 
 from check_support import Check
 
@@ -48,33 +52,42 @@ def jpeg_of_empty_scans(side, scans):
             jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") * scans + b"\xff\xd9")
 
 
+def cmyk_jpeg_declaring(side):
+    out = io.BytesIO()
+    Image.new("CMYK", (16, 16), (10, 20, 30, 40)).save(out, "JPEG")
+    data = out.getvalue()
+    frame = data.index(b"\xff\xc0")
+    return data[:frame + 5] + struct.pack(">HH", side, side) + data[frame + 9:]
+
+
 def hostile_files():
     side = 16000
-    yield "gif8.txt", b"GIF8 is what this text starts with, and more words follow", False
-    yield "bm.txt", b"BM is a text that starts with two capitals and goes on", False
-    yield "tall.bmp", b"BM" + bytes(16) + struct.pack("<ii", 1, -2**31) + bytes(8), False
+    yield "gif8.txt", b"GIF8 is what this text starts with, and more words follow", None
+    yield "bm.txt", b"BM is a text that starts with two capitals and goes on", None
+    yield "tall.bmp", b"BM" + bytes(16) + struct.pack("<ii", 1, -2**31) + bytes(8), None
     yield "huge.bmp", (b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) +
-                       struct.pack("<iiiHHIIiiII", 40, side, side, 1, 24, 0, 0, 0, 0, 0, 0)), False
+                       struct.pack("<iiiHHIIiiII", 40, side, side, 1, 24, 0, 0, 0, 0, 0, 0)), None
     yield "huge.psd", (b"8BPS" + struct.pack(">H", 1) + bytes(6) +
-                       struct.pack(">HIIHH", 3, side, side, 8, 3) + bytes(14)), False
-    yield "huge.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, side, side, 24, 0), False
-    yield "huge.gif", b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0, 0, 0) + b",", False
+                       struct.pack(">HIIHH", 3, side, side, 8, 3) + bytes(14)), None
+    yield "huge.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, side, side, 24, 0), None
+    yield "huge.gif", b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0, 0, 0) + b",", None
     yield "huge.jpg", (b"\xff\xd8\xff\xc0\x00\x11\x08" + struct.pack(">HH", 65535, 65535) +
-                       b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01" + bytes(16)), False
-    yield "scans.jpg", jpeg_of_empty_scans(4000, 10000), False
+                       b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01" + bytes(16)), None
+    yield "scans.jpg", jpeg_of_empty_scans(4000, 10000), None
+    yield "cmyk.jpg", cmyk_jpeg_declaring(6000), "6000x6000"
     yield "runs.tga", (struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 11000, 12000, 32, 8) +
-                       bytes(9000)), False
-    yield "gigabyte-chunk.png", png_1x1(struct.pack(">I", 1 << 30) + b"IDAT" + bytes(64)), False
+                       bytes(9000)), None
+    yield "gigabyte-chunk.png", png_1x1(struct.pack(">I", 1 << 30) + b"IDAT" + bytes(64)), None
     # Made a megabyte at a time: the parent's memory would count in the child's peak.
     compressor = zlib.compressobj(9)
     megabyte = bytes(1 << 20)
     bomb = b"".join(compressor.compress(megabyte) for _ in range(64)) + compressor.flush()
-    yield "bomb.png", png_1x1(png_chunk(b"IDAT", bomb), png_chunk(b"IEND", b"")), True
+    yield "bomb.png", png_1x1(png_chunk(b"IDAT", bomb), png_chunk(b"IEND", b"")), "1x1"
 
 
 def main():
     check = Check()
-    for name, data, is_image in hostile_files():
+    for name, data, image_size in hostile_files():
         check.write(name, data)
         text = f"i: attempt [load %{name}]\nprint either image? i [i/size] ['no-image]\n"
         script = check.write(name + ".dx", text.encode())
@@ -85,7 +98,7 @@ def main():
         _, _, usage = os.wait4(process.pid, 0)
         lines = process.stdout.read().decode("latin-1").split("\n")
         answer = lines[1] if len(lines) > 1 else "(nothing)"
-        check.expect_equal(f"{name} answer", "1x1" if is_image else "no-image", answer)
+        check.expect_equal(f"{name} answer", image_size or "no-image", answer)
         seconds = usage.ru_utime + usage.ru_stime
         if "-v" in os.sys.argv:
             print(f"{name}: {seconds:.3f} s, {usage.ru_maxrss} KB")
