@@ -103,15 +103,19 @@ JpegLayout jpeg_layout(const uint8_t* bytes, size_t length) {
         at += segment;
         if (marker != START_OF_SCAN) continue;
         ++layout.scans;
-        // The entropy-coded data runs to the next 0xFF followed by neither 0 nor a
-        // restart marker.
+        // The entropy-coded data runs to the next 0xFF (and any fill bytes after it)
+        // followed by neither 0 nor a restart marker: decoders read FF FF ... FF 00 as data.
         while (at + 1 < length) {
             const void* found = std::memchr(bytes + at, 0xFF, length - at - 1);
             if (!found) return layout;
-            at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes);
-            uint8_t next = bytes[at + 1];
-            if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) break;
-            at += 2;
+            size_t next = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) + 1;
+            while (next < length && bytes[next] == 0xFF) ++next;
+            if (next >= length) return layout;
+            if (bytes[next] != 0 && !(bytes[next] >= 0xD0 && bytes[next] <= 0xD7)) {
+                at = next - 1;
+                break;
+            }
+            at = next + 1;
         }
     }
     return layout;
