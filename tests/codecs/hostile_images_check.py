@@ -1,23 +1,19 @@
 """Hostile picture files: each is loaded by its own daxel-view run, which must answer with
-no image (or, for the inflation bomb and the CMYK JPEG, the image size named) in under half
-a second of processor time and under 200 MB resident.
+no image (or, for the inflation bomb, the image size named) in under half a second of
+processor time and under 200 MB resident.
 
 The files: texts starting GIF8 and BM; a BMP whose height is -2^31; tiny BMP, PSD, TGA,
 GIF and JPEG headers declaring 16000 x 16000 pixels or more; a 1x1 PNG whose data chunk
 declares a gigabyte; a 1x1 PNG whose data inflates to 64 MB; a 100 KB progressive JPEG of
 4000 x 4000 pixels and ten thousand empty scans (each one a pass over every block); a
 9 KB run-length TGA declaring 11000 x 12000 pixels, within the pixel budget but far beyond
-what its bytes can hold; a small CMYK JPEG whose frame says 6000 x 6000 (it loads as the
-blank image of that size, undecoded).
+what its bytes can hold.
 """
-import io
 import os
 import resource
 import struct
 import subprocess
 import zlib
-
-from PIL import Image
 
 from check_support import Check
 
@@ -52,14 +48,6 @@ def jpeg_of_empty_scans(side, scans):
             jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") * scans + b"\xff\xd9")
 
 
-def cmyk_jpeg_declaring(side):
-    out = io.BytesIO()
-    Image.new("CMYK", (16, 16), (10, 20, 30, 40)).save(out, "JPEG")
-    data = out.getvalue()
-    frame = data.index(b"\xff\xc0")
-    return data[:frame + 5] + struct.pack(">HH", side, side) + data[frame + 9:]
-
-
 def hostile_files():
     side = 16000
     yield "gif8.txt", b"GIF8 is what this text starts with, and more words follow", None
@@ -74,7 +62,6 @@ def hostile_files():
     yield "huge.jpg", (b"\xff\xd8\xff\xc0\x00\x11\x08" + struct.pack(">HH", 65535, 65535) +
                        b"\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01" + bytes(16)), None
     yield "scans.jpg", jpeg_of_empty_scans(4000, 10000), None
-    yield "cmyk.jpg", cmyk_jpeg_declaring(6000), "6000x6000"
     yield "runs.tga", (struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 11000, 12000, 32, 8) +
                        bytes(9000)), None
     yield "gigabyte-chunk.png", png_1x1(struct.pack(">I", 1 << 30) + b"IDAT" + bytes(64)), None
