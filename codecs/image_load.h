@@ -1,6 +1,6 @@
-// Picture bytes into an image!: PNG through libspng, JPEG, BMP, GIF (first frame), PSD
-// (composited image) and TGA through stb_image, and a blank image of the size a damaged
-// picture's header declares.
+// Picture bytes into an image!: PNG through libspng, JPEG through libjpeg-turbo, BMP, GIF
+// (first frame), PSD (composited image) and TGA through stb_image, and a blank image of the
+// size a damaged picture's header declares.
 #pragma once
 
 #include <cstddef>

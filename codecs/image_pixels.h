@@ -26,6 +26,7 @@ enum class DecodeStatus {
     Decoded,       // the image is complete
     Undecodable,   // not this format, or damaged: the header's size may still serve
     Refused,       // hostile (a chunk beyond any sane size): answer none
+    Unsupported,   // a variant this decoder leaves to another: let it try
 };
 
 // True when a picture of width x height is within `budget` pixels (both at least 1).
@@ -34,9 +35,11 @@ inline bool image_size_allowed(int64_t width, int64_t height, int64_t budget) {
            width * height <= budget;
 }
 
-// True when `length` input bytes can hold a picture of width x height.
-inline bool image_size_plausible(int64_t width, int64_t height, size_t length) {
-    return width * height <= static_cast<int64_t>(length) * MOST_PIXELS_PER_INPUT_BYTE;
+// True when `length` input bytes can hold a picture of width x height, in a format whose
+// one byte stands for at most `pixels_per_byte` pixels.
+inline bool image_size_plausible(int64_t width, int64_t height, size_t length,
+                                 int64_t pixels_per_byte = MOST_PIXELS_PER_INPUT_BYTE) {
+    return width * height <= static_cast<int64_t>(length) * pixels_per_byte;
 }
 
 // Copies `count` RGBA pixels into image! pixels (`to` may equal `from`): transparency is

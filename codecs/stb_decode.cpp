@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "codecs/jpeg_read.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -34,6 +37,20 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+// Most pixels one input byte stands for in the format the bytes start as. BMP is read
+// uncompressed (1 bit a pixel at the least); TGA and PSD runs give at most 128 one-byte
+// samples for two bytes. A smaller file declaring more is damaged or hostile: decoding
+// it would fill a picture of the declared size from missing data (a 9 KB TGA declaring
+// 11000 x 12000 pixels took seconds and a gigabyte).
+int64_t most_pixels_per_byte(const uint8_t* bytes, size_t length) {
+    constexpr int64_t BMP = 8;
+    constexpr int64_t RUN_LENGTH = 64;
+    if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return BMP;
+    if (length >= 4 && std::memcmp(bytes, "GIF8", 4) == 0) return MOST_PIXELS_PER_INPUT_BYTE;
+    if (jpeg_signature(bytes, length)) return MOST_JPEG_PIXELS_PER_BYTE;
+    return RUN_LENGTH;  // PSD, and TGA, which has no signature
+}
+
 }  // namespace
 
 DecodeStatus stb_decode(const uint8_t* bytes, size_t length, int64_t pixel_budget, Value& image) {
@@ -49,7 +66,8 @@ DecodeStatus stb_decode(const uint8_t* bytes, size_t length, int64_t pixel_budge
     int64_t declared_width = std::abs(int64_t{width});
     int64_t declared_height = std::abs(int64_t{height});
     if (!image_size_allowed(declared_width, declared_height, pixel_budget) ||
-        !image_size_plausible(declared_width, declared_height, length))
+        !image_size_plausible(declared_width, declared_height, length,
+                              most_pixels_per_byte(bytes, length)))
         return DecodeStatus::Undecodable;
     std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(bytes, size, &width, &height, &channels, 4));

@@ -1,4 +1,4 @@
-// JPEG (baseline and progressive), BMP, GIF (first frame), PSD (composited image) and TGA
+// JPEG (what libjpeg-turbo leaves), BMP, GIF (first frame), PSD (composited image) and TGA
 // decoding through stb_image, within the pixel budget.
 #pragma once
 

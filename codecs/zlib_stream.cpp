@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int COMPRESSION_LEVEL = 6;
+constexpr int COMPRESS_LEVEL = 6;
 constexpr uint8_t ZLIB_DEFLATE_WITH_32K_WINDOW = 0x78;
 constexpr uint8_t ZLIB_PRESET_DICTIONARY = 0x20;
 constexpr size_t ZLIB_HEADER_SIZE = 2;
@@ -38,8 +38,9 @@ struct InflateStream {
 };
 
 struct DeflateStream {
+    explicit DeflateStream(int level) : ready(deflateInit(&stream, level) == Z_OK) {}
     z_stream stream{};
-    bool ready = deflateInit(&stream, COMPRESSION_LEVEL) == Z_OK;
+    bool ready;
     ~DeflateStream() {
         if (ready) deflateEnd(&stream);
     }
@@ -54,7 +55,7 @@ bool zlib_deflate(Series* out, const uint8_t* data, size_t length) {
     size_t bound = zlib_deflate_bound(length);
     // Room first: growing the series may raise, and no zlib state is held yet.
     uint8_t* to = series_open_bytes(out, bound);
-    DeflateStream deflater;
+    DeflateStream deflater(COMPRESS_LEVEL);
     if (!deflater.ready) return false;
     z_stream& stream = deflater.stream;
     stream.next_in = const_cast<Bytef*>(data);
@@ -67,10 +68,11 @@ bool zlib_deflate(Series* out, const uint8_t* data, size_t length) {
 }
 
 struct ZlibWriter::State {
+    explicit State(int level) : deflater(level) {}
     DeflateStream deflater;
 };
 
-ZlibWriter::ZlibWriter(size_t total) : state_(new State) {
+ZlibWriter::ZlibWriter(size_t total, int level) : state_(new State(level)) {
     if (!state_->deflater.ready || total > UINT_MAX) return;
     capacity_ = zlib_deflate_bound(total);
     buffer_ = static_cast<uint8_t*>(std::malloc(capacity_));

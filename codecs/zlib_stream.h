@@ -1,11 +1,10 @@
-// zlib streams: deflate at level 6 and a bounded inflate with our own header and trailer
-// checks.
+// zlib streams: deflate and a bounded inflate with our own header and trailer checks.
 //
-// `compress` and the PNG writer both deflate through here, so their streams are the bytes
-// zlib gives at level 6 (header 78 9C). Inflating runs zlib's raw inflater between checks
-// of our own: the first byte must be 0x78, a preset dictionary is refused, the Adler-32 is
-// verified when it is there, and the output never grows past a caller's limit (a small
-// stream can inflate a thousandfold).
+// `compress` and the PNG writer both deflate through here: `compress` gives the bytes zlib
+// gives at level 6 (header 78 9C), the PNG writer a quicker level of its own. Inflating
+// runs zlib's raw inflater between checks of our own: the first byte must be 0x78, a
+// preset dictionary is refused, the Adler-32 is verified when it is there, and the output
+// never grows past a caller's limit (a small stream can inflate a thousandfold).
 #pragma once
 
 #include <cstddef>
@@ -24,8 +23,9 @@ size_t zlib_deflate_bound(size_t length);
 // a buffer sized for the whole input up front.
 class ZlibWriter {
 public:
-    // Ready to take `total` input bytes; `ok()` is false when zlib or memory failed.
-    explicit ZlibWriter(size_t total);
+    // Ready to take `total` input bytes to deflate at `level` (1 to 9); `ok()` is false
+    // when zlib or memory failed.
+    ZlibWriter(size_t total, int level);
     ~ZlibWriter();
     ZlibWriter(const ZlibWriter&) = delete;
     ZlibWriter& operator=(const ZlibWriter&) = delete;

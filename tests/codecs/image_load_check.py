@@ -1,14 +1,17 @@
 """Loaded pixels against PIL's: PNG of every colour type (palette and RGB with tRNS,
 grey, grey with alpha, 1-bit, 4-bit palette, 16-bit RGBA and grey, interlaced), BMP
 (bottom-up, top-down, palette), GIF, TGA (plain and run-length) equal exactly; JPEG
-(baseline, progressive, grey) within 3 a channel. PIL's pixels are put into the image!
-convention (transparency = 255 - alpha, fully transparent pixels black) for comparison.
+(baseline, progressive, grey, and one cut short, whose missing part PIL fills as the
+loader does when told to keep truncated pictures) equal exactly too, since both decode
+with libjpeg-turbo at its defaults; a CMYK JPEG, which the loader leaves to its second
+decoder, within 3 a channel. PIL's pixels are put into the image! convention
+(transparency = 255 - alpha, fully transparent pixels black) for comparison.
 """
 import io
 import struct
 import subprocess
 
-from PIL import Image
+from PIL import Image, ImageFile
 
 from check_support import Check
 
@@ -88,12 +91,16 @@ def fixtures():
     yield "rgb.tga", saved(rgb, "TGA"), 0
     yield "rgba.tga", saved(rgba, "TGA"), 0
     yield "rle.tga", saved(rgba, "TGA", compression="tga_rle"), 0
-    yield "baseline.jpg", saved(rgb, "JPEG", quality=90), 3
-    yield "progressive.jpg", saved(rgb, "JPEG", quality=90, progressive=True), 3
-    yield "grey.jpg", saved(rgb.convert("L"), "JPEG", quality=90), 3
+    baseline = saved(rgb, "JPEG", quality=90)
+    yield "baseline.jpg", baseline, 0
+    yield "progressive.jpg", saved(rgb, "JPEG", quality=90, progressive=True), 0
+    yield "grey.jpg", saved(rgb.convert("L"), "JPEG", quality=90), 0
+    yield "cut.jpg", baseline[:len(baseline) * 2 // 3], 0
+    yield "cmyk.jpg", saved(rgb.convert("CMYK"), "JPEG", quality=95), 3
 
 
 def main():
+    ImageFile.LOAD_TRUNCATED_IMAGES = True
     check = Check()
     cases = list(fixtures())
     script = ["daxel []"]
