@@ -3,6 +3,8 @@
 // Each builds one new string and lets mold_value append every piece to it.
 #include "natives/mold_natives.h"
 
+#include <algorithm>
+
 #include "core/context.h"
 #include "core/scoped_global.h"
 #include "core/series.h"
@@ -36,9 +38,29 @@ bool joins_as_copy(TypeCode type) {
            type == TypeCode::Paren || type == TypeCode::Image;
 }
 
-// What join adds to: a copy of a series value, any other value formed into a string.
-Value join_target(const Value& value) {
+// Bytes a value adds when formed onto text, where that is known without forming it, and a
+// guess for the other scalars (a number's digits); 0 for the rest.
+int64_t formed_room(const Value& value) {
+    if (is_text_kind(value.type)) return value_bytes_from_position(value).length + 2;
+    if (storage_kind(value.type) == StorageKind::Scalar) return 12;
+    return 0;
+}
+
+// The most room a join's copy is given ahead: a guess, never a limit.
+constexpr int64_t MAX_ROOM_AHEAD = 4096;
+
+// What join adds to: a copy of a series value, any other value formed into a string. A
+// text copy gets `room` more bytes of capacity, so that what is added next does not
+// reallocate it.
+Value join_target(const Value& value, int64_t room) {
     if (!joins_as_copy(value.type)) return mold_to_string(value, MoldMode::Form);
+    if (is_text_kind(value.type)) {
+        ByteRange bytes = value_bytes_from_position(value);
+        Series* copy = series_new(SeriesKind::Text,
+                                  static_cast<int32_t>(bytes.length + std::min(room, MAX_ROOM_AHEAD)));
+        series_append_bytes(copy, bytes.data, static_cast<size_t>(bytes.length));
+        return make_series_value(value.type, copy);
+    }
     Value copy_slots[1] = {value};
     Value target;
     native_copy(target, copy_slots, 1);
@@ -48,7 +70,7 @@ Value join_target(const Value& value) {
 // join value rest, as the library defines it: `rest` added to join_target's result the
 // way `append` adds it.
 Value join_onto_copy(const Value& value, const Value& rest) {
-    Value target = join_target(value);
+    Value target = join_target(value, formed_room(rest));
     Value append_slots[2] = {target, rest};
     Value appended;
     native_append(appended, append_slots, 2);
@@ -165,7 +187,10 @@ void native_rejoin(Value& result, Value* args, int count) {
     if (is_text_kind(first.type) || !joins_as_copy(first.type)) {
         // Text from text: each later value formed straight onto the copy's tail, as
         // appending the rest of the block to it would.
-        Value target = join_target(first);
+        int64_t room = 0;
+        for (int64_t i = 1; i < parts.count() && room < MAX_ROOM_AHEAD; ++i)
+            room += formed_room(values[i]);
+        Value target = join_target(first, room);
         for (int64_t i = 1; i < parts.count(); ++i) series_append_formed(target.series, values[i]);
         result = target;
         return;
