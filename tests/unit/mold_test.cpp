@@ -689,7 +689,7 @@ TEST(MoldNatives, JoiningWalksTheWholeBlock) {
         {native_rejoin, {mixed}, "a1"},
         {native_join, {mixed}, "a1"},
         {native_join, {make_integer(5)}, ""},
-        {native_rejoin, {make_string("abc")}, ""},
+        {native_rejoin, {make_string("abc")}, "abc"},  // reduced to itself, joined from its head
         {native_reform, {block_of({make_integer(1)}, TypeCode::Paren)}, ""},
         {native_join, {at(digits, 2)}, "123"},     // the index is ignored
         {native_reform, {at(digits, 1)}, "1 2 3"},
