@@ -34,7 +34,7 @@ struct Context {
     // True at entry i when a newer entry with the same name exists (so i is never found).
     bool* shadowed;
     // True once any entry is shadowed: a call into a function frame checks its argument
-    // entries only then.
+    // entries, and a cached slot its shadowing mark, only then.
     bool has_shadowed;
     // Function frames: the body series the frame was made for; null for other contexts.
     const Series* frame_body;
@@ -75,9 +75,10 @@ inline bool context_may_have(const Context* context, const Symbol* name) {
 
 // True when the entry at `slot` is the newest entry named `name`: a cached slot is valid.
 inline bool context_slot_matches(const Context* context, int32_t slot, const Symbol* name) {
-    // One unsigned comparison rejects both a negative slot and one past the entries.
+    // One unsigned comparison rejects both a negative slot and one past the entries; the
+    // shadowing marks are read only in a context that has any (most frames have none).
     if (static_cast<uint32_t>(slot) >= static_cast<uint32_t>(context->count) ||
-        context->shadowed[slot])
+        (context->has_shadowed && context->shadowed[slot]))
         return false;
     const Symbol* held = context->names[slot];
     return held == name || held->folded == name->folded;  // same spelling first: no loads
