@@ -71,6 +71,9 @@ void show_window(const Value& face) {
             view_state.running = true;
             system.activate_window(entry->window);
         }
+    } else {
+        // A window hidden by unview comes back when its face is shown in the pane again.
+        system.unhide_window(entry->window);
     }
     view_trace("[view] Show_One_Window text=%s size=%dx%d hwnd=%p\n",
                object_field(face, "text").type == TypeCode::None ? "(none)"

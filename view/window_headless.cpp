@@ -124,6 +124,10 @@ public:
         if (HeadlessWindow* window = find_window(handle)) window->visible = false;
     }
 
+    void unhide_window(WindowHandle handle) override {
+        if (HeadlessWindow* window = find_window(handle)) window->visible = true;
+    }
+
     void activate_window(WindowHandle handle) override {
         if (HeadlessWindow* window = find_window(handle)) window->visible = true;
         active_ = handle;

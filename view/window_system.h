@@ -145,6 +145,8 @@ public:
     virtual void set_client_size(WindowHandle window, int64_t width, int64_t height) = 0;
     // Hides the window without destroying it.
     virtual void hide_window(WindowHandle window) = 0;
+    // Shows a hidden window again (a shown one is left as it is, not raised).
+    virtual void unhide_window(WindowHandle window) = 0;
     // Raises and activates the window.
     virtual void activate_window(WindowHandle window) = 0;
     // Requests a repaint of the window background and every control (asynchronous).
