@@ -58,9 +58,11 @@ bool find_command(const Value& word, Command& found) {
     return false;
 }
 
-// Scale first, then rotation, then translation.
+// Scale first, then rotation, then translation; then the shift from the whole drawing to
+// the part the image holds (zero unless the run paints a part).
 struct Transform {
     double tx = 0, ty = 0;
+    double part_left = 0, part_top = 0;
     double sx = 1, sy = 1;
     double degrees = 0;
     double cosine = 1, sine = 0;
@@ -72,8 +74,8 @@ struct Transform {
     }
     void map(double x, double y, double& out_x, double& out_y) const {
         double scaled_x = sx * x, scaled_y = sy * y;
-        out_x = cosine * scaled_x - sine * scaled_y + tx;
-        out_y = sine * scaled_x + cosine * scaled_y + ty;
+        out_x = cosine * scaled_x - sine * scaled_y + tx - part_left;
+        out_y = sine * scaled_x + cosine * scaled_y + ty - part_top;
     }
 };
 
@@ -97,7 +99,9 @@ bool is_none(const Value& v) {
 
 class DrawRun {
 public:
-    DrawRun(Image* image, const Value& commands) : target_(raster_target(image)) {
+    DrawRun(Image* image, const Value& commands, const DrawPart& part)
+        : target_(raster_target(image)), part_(part) {
+        transform_ = fresh_transform();
         CellRange range = block_cells(commands);
         cells_ = range.cells;
         count_ = range.count;
@@ -237,7 +241,7 @@ private:
                 }
                 return true;
             case Command::Reset:
-                transform_ = Transform();
+                transform_ = fresh_transform();
                 target_.clip = RasterClip();
                 depth_ = 0;
                 anti_alias_ = true;
@@ -480,9 +484,10 @@ private:
             to = colour.type == TypeCode::Tuple ? tuple_colour(colour) : BLACK;
         }
         RasterWindow window = raster_window(target_);
-        int64_t height = target_.height;
+        int64_t height = part_.full_height > 0 ? part_.full_height : target_.height;
         for (int64_t y = std::max<int64_t>(window.y1, 0); y <= window.y2; ++y) {
-            int t = height == 1 ? 0 : static_cast<int>(y * 255 / (height - 1));
+            int64_t whole_row = y + part_.top;
+            int t = height == 1 ? 0 : static_cast<int>(whole_row * 255 / (height - 1));
             auto mix = [t](uint8_t a, uint8_t b) {
                 return static_cast<uint8_t>((a * (255 - t) + b * t) / 255);
             };
@@ -560,8 +565,8 @@ private:
         if (at_end()) return false;
         if (next_is(TypeCode::Pair)) {
             const Value& corner = take();
-            target_.clip.x1 = raster_saturate(corner.pair.x);
-            target_.clip.y1 = raster_saturate(corner.pair.y);
+            target_.clip.x1 = raster_saturate(corner.pair.x) - part_.left;
+            target_.clip.y1 = raster_saturate(corner.pair.y) - part_.top;
         }
         if (next_is(TypeCode::Pair)) {
             const Value& size = take();
@@ -610,7 +615,15 @@ private:
         return true;
     }
 
+    Transform fresh_transform() const {
+        Transform transform;
+        transform.part_left = static_cast<double>(part_.left);
+        transform.part_top = static_cast<double>(part_.top);
+        return transform;
+    }
+
     RasterTarget target_;
+    DrawPart part_;
     const Value* cells_ = nullptr;
     int64_t count_ = 0;
     int64_t at_ = 0;
@@ -636,9 +649,11 @@ private:
 
 }  // namespace
 
-void run_draw(Image* image, const Value& commands) {
+void run_draw(Image* image, const Value& commands) { run_draw_part(image, commands, DrawPart{}); }
+
+void run_draw_part(Image* image, const Value& commands, const DrawPart& part) {
     if (!image || !image->pixels || commands.type != TypeCode::Block) return;
-    DrawRun(image, commands).run();
+    DrawRun(image, commands, part).run();
 }
 
 const Value* view_word_value(const Value& word) {

@@ -39,6 +39,8 @@ struct CanvasPlacement {
     Value window_face;
     int64_t top;
     int64_t client_height;
+    // False for sliders and progress bars, which never paint their face text.
+    bool paint_text = true;
 };
 
 // Deepest level of faces below a canvas that is painted (the canvas's own children are
