@@ -126,10 +126,14 @@ const char* parse_line(const std::string& line, ScriptCommand& command) {
         command.key = key_number(view);
         return command.key ? nullptr : "unknown key";
     }
-    if (verb == "type" || verb == "echo" || verb == "snapshot") {
-        command.kind = verb == "type"   ? ScriptCommandKind::Type
-                       : verb == "echo" ? ScriptCommandKind::Echo
-                                        : ScriptCommandKind::Snapshot;
+    if (verb == "type") {
+        // Everything after the one space that ends the verb, blanks included.
+        command.kind = ScriptCommandKind::Type;
+        command.text = line.size() > 5 ? line.substr(5) : std::string();
+        return nullptr;
+    }
+    if (verb == "echo" || verb == "snapshot") {
+        command.kind = verb == "echo" ? ScriptCommandKind::Echo : ScriptCommandKind::Snapshot;
         command.text = rest_of_line(in);
         if (command.kind == ScriptCommandKind::Snapshot && command.text.empty())
             return "a file name was expected";

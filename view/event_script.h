@@ -8,8 +8,8 @@
 //                                               enter, tab, escape, backspace, left,
 //                                               right, up, down, home, end, page-up,
 //                                               page-down, insert, delete, space
-//   type TEXT                                   the rest of the line typed into the
-//                                               focused edit control
+//   type TEXT                                   the rest of the line after "type "
+//                                               typed into the focused edit control
 //   focus N                                     the window's Nth control takes the focus
 //   close | resize W H                          the window's close button, or a new size
 //   tick MS                                     the clock moves on MS milliseconds
