@@ -593,6 +593,8 @@ void reposition_controls(WindowEntry& entry) {
     view_invalidate_window(entry.window);
 }
 
+WindowEvents& view_host_events() { return ViewHost::host; }
+
 void view_host_install() {
     static bool installed = false;
     if (installed) return;

@@ -43,5 +43,8 @@ void reposition_controls(WindowEntry& entry);
 void view_invalidate_control(ControlHandle control);
 void view_invalidate_window(WindowHandle window);
 
+// The receiver of the window system's reports (benchmarks drive it directly).
+WindowEvents& view_host_events();
+
 // Connects View to the window system (once; later calls do nothing).
 void view_host_install();
