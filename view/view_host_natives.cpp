@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "core/series.h"
+#include "eval/error.h"
 #include "load/mold.h"
 #include "natives/args.h"
 #include "view/view_events.h"
@@ -139,7 +140,9 @@ void native_do_events(Value& result, Value*, int) {
     view_state.running = true;
     for (;;) {
         system.pump();
-        if (!view_state.running || !system.wait_for_events(-1)) break;
+        if (!view_state.running) break;
+        if (interrupt_pending) interrupt_raise();
+        if (!system.wait_for_events(-1)) break;
     }
 }
 

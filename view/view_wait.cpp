@@ -5,10 +5,16 @@
 
 #include "core/checked_math.h"
 #include "core/context.h"
+#include "eval/error.h"
 #include "view/view_events.h"
 #include "view/view_registry.h"
 
 namespace {
+
+// Ctrl-C stops a running loop as it stops any evaluation, also while no handler runs.
+void stop_when_interrupted() {
+    if (interrupt_pending) interrupt_raise();
+}
 
 // The face a `wait []` waits for: the last pane face whose feel has pop-detect, else the
 // last of two or more windows; none when it should not wait that way.
@@ -35,6 +41,7 @@ bool wait_for_pop_up() {
         system.pump();
         CellRange cells = block_cells(object_field(screen_face(), "pane"));
         if (!any_window_open() || cells.count == 0 || !face_in_screen_pane(pop_up)) break;
+        stop_when_interrupted();
         if (!system.wait_for_events(10)) break;
     }
     return true;
@@ -50,6 +57,7 @@ void view_wait(int64_t ms) {
     } else if (ms > 0) {
         int64_t start = system.now_ms();
         while (system.now_ms() - start < ms) {
+            stop_when_interrupted();
             system.pump();
             system.sleep_ms(std::min<int64_t>(10, ms - (system.now_ms() - start)));
         }
@@ -58,8 +66,8 @@ void view_wait(int64_t ms) {
         view_state.running = true;
         for (;;) {
             system.pump();
-            if (!view_state.running) break;
-            if (!any_window_open()) break;
+            if (!view_state.running || !any_window_open()) break;
+            stop_when_interrupted();
             if (!system.wait_for_events(-1)) break;
         }
         view_state.running = false;

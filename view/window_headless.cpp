@@ -6,7 +6,6 @@
 #include "view/window_headless.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -248,8 +247,8 @@ public:
         if (ms <= 0) return;
         if (!scripted_) {
             timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-            while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-            }
+            // A signal (Ctrl-C) ends the sleep early; the loop above decides what follows.
+            nanosleep(&left, &left);
             return;
         }
         advance_clock(ms);
