@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/processor_clock.h"
 #include "core/context.h"
 #include "core/memory.h"
 #include "eval/callable.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
-
-double processor_seconds() {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
 
 class BenchHost : public FacePaintHost {
 public:

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/processor_clock.h"
 #include "core/context.h"
 #include "core/memory.h"
 #include "eval/error.h"
@@ -29,12 +30,6 @@ namespace {
 
 constexpr int SIZE = 500;
 constexpr int ROUNDS = 7;
-
-double processor_seconds() {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
 
 // Best processor time of ROUNDS runs of `work`, in milliseconds.
 double best_ms(const std::function<void()>& work) {

@@ -4,8 +4,10 @@
 // makes them. Text layout is checked both by the lines the host was asked to draw and by
 // where their ink landed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -154,12 +156,23 @@ Context* FacePaint::saved_current_ = nullptr;
 
 // ---- Backgrounds and gradients
 
-TEST_F(FacePaint, CanvasWithoutColourIsTheDefaultGreyAndColourFillsOverIt) {
-    Canvas plain(4, 3), coloured(4, 3);
-    paint(plain, face("make object! [size: 4x3]"));
-    EXPECT_EQ(plain.count({224, 224, 224}), 12);
-    paint(coloured, face("make object! [size: 4x3 color: 10.20.30]"));
-    EXPECT_EQ(coloured.count({10, 20, 30}), 12);
+TEST_F(FacePaint, WholeFaceFills) {
+    struct Case {
+        const char* face;
+        Rgb colour;
+    };
+    const Case cases[] = {
+        {"make object! [size: 4x3]", {224, 224, 224}},
+        {"make object! [size: 4x3 color: 10.20.30]", {10, 20, 30}},
+        // A gradient needs two tuples; the later gradient replaces the earlier.
+        {"make object! [effect: [gradient 255.0.0 none]]", {224, 224, 224}},
+        {"make object! [effect: [gradient 1.1.1 2.2.2 gradient 0.255.0 0.255.0]]", {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(4, 3);
+        paint(canvas, face(c.face));
+        EXPECT_EQ(canvas.count(c.colour), 12) << c.face;
+    }
 }
 
 TEST_F(FacePaint, GradientRowsRunFromStartToEndColour) {
@@ -182,14 +195,6 @@ TEST_F(FacePaint, GradientRowsRunFromStartToEndColour) {
     }
 }
 
-TEST_F(FacePaint, GradientNeedsTwoTuplesAndTheLaterOneWins) {
-    Canvas incomplete(2, 2), later(2, 2);
-    paint(incomplete, face("make object! [effect: [gradient 255.0.0 none]]"));
-    EXPECT_EQ(incomplete.count({224, 224, 224}), 4);
-    paint(later, face("make object! [effect: [gradient 1.1.1 2.2.2 gradient 0.255.0 0.255.0]]"));
-    EXPECT_EQ(later.count({0, 255, 0}), 4);
-}
-
 TEST_F(FacePaint, TopLevelCanvasContinuesTheWindowGradientBehindIt) {
     Value window = face("make object! [size: 10x256 effect: [gradient 0x1 0.0.0 255.255.255]]");
     Canvas canvas(3, 10);
@@ -206,34 +211,39 @@ TEST_F(FacePaint, TopLevelCanvasContinuesTheWindowGradientBehindIt) {
 // ---- Arrow
 
 TEST_F(FacePaint, ArrowCentreRadiusAndRotation) {
-    // Up arrow of radius 17.5 about (50, 25): tip (50, 9.25) rounds to row 9, the base
-    // corners (46.5, 40.75) and (53.5, 40.75) to (47, 41) and (54, 41), the head's left
-    // corner (41.25, 22.375) to (41, 22).
-    Canvas up(100, 50);
-    paint(up, face("make object! [effect: [arrow]]"));
-    const Rgb black{0, 0, 0};
-    EXPECT_EQ(up.at(50, 9), black);
-    EXPECT_NE(up.at(50, 8), black);
-    EXPECT_EQ(up.at(50, 25), black);
-    EXPECT_EQ(up.at(47, 41), black);
-    EXPECT_EQ(up.at(54, 41), black);
-    EXPECT_NE(up.at(50, 42), black);
-    EXPECT_EQ(up.at(41, 22), black);
-    EXPECT_NE(up.at(40, 22), black);
-    EXPECT_NE(up.at(46, 41), black);
-
-    // Red, factor 50 (0.5, radius 12.5), turned 90 degrees: it points right, tip at
-    // (61.25, 25), tail from x 38.75 (39), shaft from y 22.5 to 27.5.
-    Canvas right(100, 50);
-    paint(right, face("make object! [effect: [arrow 255.0.0 50 rotate 90]]"));
-    const Rgb red{255, 0, 0};
-    EXPECT_EQ(right.at(61, 25), red);
-    EXPECT_NE(right.at(62, 25), red);
-    EXPECT_EQ(right.at(39, 25), red);
-    EXPECT_NE(right.at(38, 25), red);
-    EXPECT_EQ(right.at(50, 25), red);
-    EXPECT_NE(right.at(50, 10), red);
-    EXPECT_EQ(right.count(black), 0);
+    struct Probe {
+        int x, y;
+        bool painted;
+    };
+    struct Case {
+        const char* face;
+        Rgb colour;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Up arrow of radius 17.5 about (50, 25): tip (50, 9.25) rounds to row 9, the base
+        // corners (46.5, 40.75) and (53.5, 40.75) to (47, 41) and (54, 41), the head's left
+        // corner (41.25, 22.375) to (41, 22).
+        {"make object! [effect: [arrow]]",
+         {0, 0, 0},
+         {{50, 9, true}, {50, 8, false}, {50, 25, true}, {47, 41, true}, {54, 41, true},
+          {50, 42, false}, {41, 22, true}, {40, 22, false}, {46, 41, false}}},
+        // Red, factor 50 (0.5, radius 12.5), turned 90 degrees: it points right, tip at
+        // (61.25, 25), tail from x 38.75 (39), shaft from y 22.5 to 27.5.
+        {"make object! [effect: [arrow 255.0.0 50 rotate 90]]",
+         {255, 0, 0},
+         {{61, 25, true}, {62, 25, false}, {39, 25, true}, {38, 25, false}, {50, 25, true},
+          {50, 10, false}}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(100, 50);
+        paint(canvas, face(c.face));
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(canvas.at(probe.x, probe.y) == c.colour, probe.painted)
+                << c.face << " at " << probe.x << "," << probe.y;
+        EXPECT_EQ(canvas.count(c.colour) + canvas.count({224, 224, 224}), 100 * 50)
+            << "only the arrow's colour over the background";
+    }
 }
 
 // ---- Edge and images
@@ -545,8 +555,11 @@ TEST_F(FacePaint, TextLinesFromLineFeedsWrappingAndTabs) {
     };
     for (const Case& c : cases) {
         host_.lines.clear();
-        Canvas canvas(100, 60);
-        paint(canvas, face(c.face));
+        // The canvas is the face's size.
+        Value made = face(c.face);
+        Value size = *context_find(made.context, "size");
+        Canvas canvas(static_cast<int>(size.pair.x), static_cast<int>(size.pair.y));
+        paint(canvas, made);
         ASSERT_EQ(host_.lines.size(), c.lines.size()) << c.name;
         for (size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(host_.lines[i].text, c.lines[i].text) << c.name;
@@ -619,6 +632,42 @@ TEST_F(FacePaint, SlidersAndProgressBarsPaintNoText) {
     paint(canvas, labelled, placement);
     EXPECT_TRUE(host_.lines.empty());
     EXPECT_EQ(canvas.count({224, 224, 224}), 800);
+}
+
+// ---- Trace
+
+// Painted by the trace test below in a process of its own, where DX_VIEW_DEBUG is set
+// before the switch is first read.
+TEST_F(FacePaint, DISABLED_TraceSource) {
+    run("rows: func [face id] [if id < 3 [make object! [offset: to pair! reduce [0 id] "
+        "size: 5x1 text: join \"row \" id]]]");
+    Canvas canvas(10, 10);
+    paint(canvas, face("make object! [pane: reduce [make object! [offset: 1x2 size: 3x4 "
+                       "text: \"child\" pane: :rows]]]"));
+}
+
+TEST_F(FacePaint, TraceLinesOfPainting) {
+    std::string command = "DX_VIEW_DEBUG=1 /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_also_run_disabled_tests "
+                          "--gtest_filter=FacePaint.DISABLED_TraceSource 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string trace;
+    char line[512];
+    while (std::fgets(line, sizeof line, child))
+        if (std::strncmp(line, "[pane-", 6) == 0 || std::strncmp(line, "[child-", 7) == 0)
+            trace += line;
+    EXPECT_EQ(pclose(child), 0);
+    int object = static_cast<int>(TypeCode::Object), none = static_cast<int>(TypeCode::None),
+        function = static_cast<int>(TypeCode::Function);
+    std::string expected =
+        "[child-draw] depth=0 text=child pane=" + std::to_string(function) + " size=3x4 off=1x2\n" +
+        "[pane-draw] id=1 ok=1 type=" + std::to_string(object) + " text=row 1 size=5x1 off=0x1\n" +
+        "[child-draw] depth=1 text=row 1 pane=" + std::to_string(none) + " size=5x1 off=0x1\n" +
+        "[pane-draw] id=2 ok=1 type=" + std::to_string(object) + " text=row 2 size=5x1 off=0x2\n" +
+        "[child-draw] depth=1 text=row 2 pane=" + std::to_string(none) + " size=5x1 off=0x2\n" +
+        "[pane-draw] id=3 ok=1 type=" + std::to_string(none) + " text= size=? off=?\n";
+    EXPECT_EQ(trace, expected);
 }
 
 // ---- Face text
@@ -730,7 +779,9 @@ TEST_F(FacePaint, PaintedCanvasMatchesItsSnapshot) {
     Value picture = make_image(160, 120);
     std::memcpy(picture.image->pixels, canvas.bytes.data(), canvas.bytes.size());
     std::string snapshot = std::string(DAXEL_TEST_SOURCE_DIR) + "/view_paint/snapshots/nested_canvas.png";
-    if (std::getenv("DX_WRITE_SNAPSHOTS")) ASSERT_TRUE(png_write_image(snapshot.c_str(), picture.image));
+    if (std::getenv("DX_WRITE_SNAPSHOTS")) {
+        ASSERT_TRUE(png_write_image(snapshot.c_str(), picture.image));
+    }
     std::string bytes = read_bytes(snapshot);
     ASSERT_FALSE(bytes.empty()) << snapshot;
     Value expected = image_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
