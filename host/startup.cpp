@@ -14,6 +14,7 @@
 #include "host/build_info.h"
 #include "load/scanner.h"
 #include "natives/registration.h"
+#include "view/view_host_natives.h"
 
 namespace {
 
@@ -49,8 +50,6 @@ void startup_run_boot_modules() {
     for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
 }
 
-// The View layer records the screen size in the screen face here once it exists.
-void startup_record_screen_size() {}
 
 // An optional module named by DX_EXTRA_MODULE runs isolated under its path's name; a file
 // that cannot be opened is a start-up error.
@@ -78,7 +77,7 @@ void startup_build_world() {
     complete_system_after_boot();
     register_face_prototypes();
     startup_run_boot_modules();
-    startup_record_screen_size();
+    view_record_screen_size();
     for (const char* name : REREGISTER_AFTER_MODULES) reregister_native(name);
     startup_run_extra_module();
 }

@@ -5,11 +5,6 @@
 // io/sound_port.cpp, over the sound player.
 #include "io/ports.h"
 
-#include <time.h>
-
-#include <cerrno>
-
-#include "core/checked_math.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "io/mail_port.h"
@@ -18,6 +13,7 @@
 #include "io/url_read_write.h"
 #include "natives/args.h"
 #include "natives/series_natives.h"
+#include "view/view_wait.h"
 
 namespace {
 
@@ -53,41 +49,6 @@ Value inert_port_open() {
     for (const char* name : {"feel", "spec", "state", "data"})
         context_append(object, name, make_none());
     return make_object(object);
-}
-
-// Sleeps for `ms` milliseconds. Without windows this is all an event wait does; the window
-// system's event loop takes this place when windows exist.
-void wait_milliseconds(int64_t ms) {
-    if (ms <= 0) return;
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
-
-// Milliseconds a wait argument asks for: seconds as a number, or a time; 0 for anything
-// else and for zero or negative amounts. Amounts too large to count saturate.
-int64_t requested_wait_ms(const Value& value) {
-    switch (value.type) {
-        case TypeCode::Integer:
-            return saturating_multiply(value.integer, 1000);
-        case TypeCode::Decimal: {
-            double ms = value.decimal * 1000.0;
-            if (!(ms > 0)) return 0;  // also NaN
-            return ms >= 0x1p62 ? int64_t{1} << 62 : static_cast<int64_t>(ms);
-        }
-        case TypeCode::Time:
-            return saturating_add(saturating_multiply(value.time.seconds, 1000),
-                                  value.time.nanoseconds / 1000000);
-        default:
-            return 0;
-    }
-}
-
-// wait on a port: waits the milliseconds its `state` holds when that is a positive integer
-// (a sound port's play time).
-void port_wait(const Value& port) {
-    const Value* state = context_find(port.context, "state");
-    if (state && state->type == TypeCode::Integer) wait_milliseconds(state->integer);
 }
 
 }  // namespace
@@ -157,10 +118,6 @@ void native_insert_port_or_series(Value& result, Value* args, int count) {
 
 void native_wait(Value& result, Value* args, int count) {
     const Value& value = arg_at(args, count, WAIT_VALUE);
-    if (object_flag_set(value, "__port")) {
-        port_wait(value);
-    } else {
-        wait_milliseconds(requested_wait_ms(value));
-    }
+    view_wait_for(value);
     result = make_none();
 }

@@ -18,7 +18,8 @@ void native_close(Value& result, Value* args, int count);
 // insert series value ...: a message to a mail port, a sound to a sound port (answering the
 // port), or the series insert for everything else.
 void native_insert_port_or_series(Value& result, Value* args, int count);
-// wait value: waits a port's play time, a number of seconds or a time; none.
+// wait value: runs the event loop for a port's play time, a number of seconds or a time,
+// once for none, until the windows close for []; none.
 void native_wait(Value& result, Value* args, int count);
 
 // True when the object's field `name` holds the logic! true (the port markers).

@@ -37,6 +37,7 @@
 #include "natives/stub_natives.h"
 #include "natives/type_natives.h"
 #include "natives/word_natives.h"
+#include "view/view_host_natives.h"
 #include "view/view_natives.h"
 
 const NativeEntry NATIVE_TABLE[] = {
@@ -270,11 +271,11 @@ const NativeEntry NATIVE_TABLE[] = {
     {"recycle", "", native_stub_return_none},
     {"wait", "value", native_wait},
     {"view", "spec /no-wait", native_stub_return_none},
-    {"unview", "/all /only face", native_not_implemented},
-    {"do-events", "", native_not_implemented},
-    {"get-face", "face", native_not_implemented},
-    {"set-face", "face value", native_not_implemented},
-    {"alert", "message", native_not_implemented},
+    {"unview", "/all /only face", native_unview},
+    {"do-events", "", native_do_events},
+    {"get-face", "face", native_get_face},
+    {"set-face", "face value", native_set_face},
+    {"alert", "message", native_alert},
     {"help", "'word", native_help},
     {"layout", "spec", native_stub_return_none},
     {"stylize", "spec", native_stub_return_first},
@@ -358,8 +359,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"decloak", "value key /with", native_stub_return_first},
     {"collect", "body /into output /only", native_collect},
     {"keep", "value /only", native_keep},
-    {"init-view-system", "", native_not_implemented},
-    {"show", "face", native_not_implemented},
+    {"init-view-system", "", native_init_view_system},
+    {"show", "face", native_show},
     {"hide", "face /show", native_stub_return_first},
     {"textinfo", "face line-info line", native_textinfo},
     {"caret-to-offset", "face offset", native_caret_to_offset},

@@ -12,6 +12,8 @@ A case is a .dx file. Directives sit in comment lines that start with ";;":
     ;; env: NAME=value          an environment variable for the run (repeatable)
     ;; expect: == 3             a line of standard output after the banner (repeatable,
                                 in order); everything after "expect: " counts, spaces too
+    ;; expect-regex: a=0x[0-9a-f]+ a line of standard output matched whole by a Python regular
+                                expression (for addresses printed by traces)
     ;; expect-stderr: text      a line of standard error (repeatable); without any, standard
                                 error must be empty
     ;; expect-python: "\x01"    an expected stdout line given as a Python string expression;
@@ -56,6 +58,8 @@ def read_directives(case_path):
                 directives["args"] = shlex.split(rest)
             elif key in ("stdin", "expect", "expect-stderr"):
                 directives[key].append(rest)
+            elif key == "expect-regex":
+                directives["expect"].append(Pattern(rest))
             elif key == "expect-stderr-regex":
                 directives["expect-stderr"].append(Pattern(rest))
             elif key in ("stdin-python", "expect-python", "expect-stderr-python"):
@@ -161,7 +165,7 @@ def run_case(executable, case_path, directives):
             print("the banner line is missing")
             failures += 1
         stdout = stdout[1:]
-    if stdout != directives["expect"]:
+    if not lines_match(directives["expect"], stdout):
         report("stdout", directives["expect"], stdout)
         failures += 1
     if not lines_match(directives["expect-stderr"], stderr):
