@@ -55,11 +55,14 @@ void view_wait(int64_t ms) {
     if (ms == 0) {
         system.pump();
     } else if (ms > 0) {
+        // On a real clock read in whole milliseconds, one more makes sure the whole time
+        // has passed: a wait never ends early.
+        int64_t span = system.clock_is_virtual() ? ms : saturating_add(ms, 1);
         int64_t start = system.now_ms();
-        while (system.now_ms() - start < ms) {
+        while (system.now_ms() - start < span) {
             stop_when_interrupted();
             system.pump();
-            system.sleep_ms(std::min<int64_t>(10, ms - (system.now_ms() - start)));
+            system.sleep_ms(std::min<int64_t>(10, span - (system.now_ms() - start)));
         }
         system.pump();
     } else if (any_window_open()) {

@@ -218,6 +218,7 @@ public:
     }
 
     int64_t now_ms() override { return scripted_ ? virtual_now_ : monotonic_ms() - real_start_; }
+    bool clock_is_virtual() const override { return scripted_; }
 
     void pump() override {
         fire_due_timers();

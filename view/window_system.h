@@ -180,6 +180,9 @@ public:
 
     // Milliseconds on the window system's clock (virtual in a scripted headless run).
     virtual int64_t now_ms() = 0;
+    // True when the clock moves only by sleep_ms (a scripted headless run). A real clock
+    // read in whole milliseconds can show n ms passed when only n - 1 and a bit have.
+    virtual bool clock_is_virtual() const = 0;
     // Handles every pending event and paint request without blocking.
     virtual void pump() = 0;
     // Blocks until an event may be pending or `timeout_ms` passed (negative: no time
