@@ -364,6 +364,9 @@ public:
         ClientSize client = system.client_size(found.window->window);
         ControlRect rect = child_control_rect(found.control->face, client);
         CanvasPlacement placement{found.window->face, rect.y, client.height};
+        // Sliders and progress bars are canvases too, but their text is never painted.
+        ControlKind kind = found.control->kind;
+        placement.paint_text = kind != ControlKind::Slider && kind != ControlKind::Progress;
         Value face = found.control->face;
         // A redraw or pane function that shows its own canvas must not make it paint again.
         PaintGuard guard(canvas, found.window->window);
