@@ -77,15 +77,16 @@ Value join_onto_copy(const Value& value, const Value& rest) {
     return target;
 }
 
-// The values of a block's expressions, evaluated the way code at the top level evaluates
-// them (a word no context was bound to means the root's). Up to INLINE values stay in the
-// caller's cells on the stack; more go to a block, which then holds all of them.
+// The values of a block's expressions, evaluated as `reduce` evaluates them: a word no
+// context was bound to means what the contexts around the caller give it (a loop word of
+// the calling function included; a native has no words of its own to stand in for the
+// caller's). Up to INLINE values stay in the caller's cells on the stack; more go to a
+// block, which then holds all of them.
 class ReducedParts {
 public:
     static constexpr int INLINE = 16;
 
     explicit ReducedParts(const Value& block) {
-        ScopedGlobal<Context*> at_root(current_context, root_context);
         int32_t position = block.position < 0 ? 0 : block.position;
         while (position < block.series->length) add(eval_next(block, position));
     }
