@@ -50,7 +50,6 @@ void startup_run_boot_modules() {
     for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
 }
 
-
 // An optional module named by DX_EXTRA_MODULE runs isolated under its path's name; a file
 // that cannot be opened is a start-up error.
 void startup_run_extra_module() {
