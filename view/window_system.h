@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/value.h"
 #include "view/raster.h"
@@ -43,6 +45,17 @@ inline bool control_kind_is_edit(ControlKind kind) {
 inline bool control_kind_is_checkable(ControlKind kind) {
     return kind == ControlKind::Check || kind == ControlKind::Radio;
 }
+
+// What a file chooser is asked for: the fields of the parameter block of `local-request-file`,
+// already read as texts.
+struct FileRequest {
+    std::string title;
+    std::string directory;  // where it starts; empty leaves it to the window system
+    std::string file_name;  // the name it proposes; may be empty
+    std::vector<std::pair<std::string, std::string>> filters;  // (name, pattern), in order
+    bool single = false;    // only one file may be chosen
+    bool save = false;      // a save dialog rather than an open one
+};
 
 struct ClientSize {
     int64_t width;
@@ -201,6 +214,15 @@ public:
     // A modal message box with one OK button; returns when the user dismissed it. Events
     // of other windows keep being delivered meanwhile.
     virtual void message_box(std::string_view caption, std::string_view text) = 0;
+
+    // A modal file chooser: true when the user confirmed, with the full paths chosen (in
+    // the chooser's order) in `chosen`; false when cancelled. Without a chooser of its own
+    // a window system answers as if cancelled.
+    virtual bool request_files(const FileRequest& request, std::vector<std::string>& chosen) {
+        (void)request;
+        (void)chosen;
+        return false;
+    }
 };
 
 // The window system of this process, chosen at first use: the headless one when there is
