@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/autoload.h"
 #include "core/memory.h"
 
 namespace {
@@ -85,6 +86,7 @@ Symbol* intern_symbol(std::string_view text) {
         symbol->folded = find_or_add({buffer, text.size()});
         symbol->name_bit = symbol->folded->name_bit;
     }
+    if (symbol->folded->watched) [[unlikely]] autoload_mentioned = true;
     return symbol;
 }
 

@@ -16,6 +16,7 @@ struct Symbol {
     uint32_t hash;     // of the exact spelling
     Symbol* folded;    // the lower-case twin (itself when already lower case)
     uint64_t name_bit; // one bit chosen by the folded twin's hash; contexts collect them
+    bool watched;      // a word of a library run when first mentioned (core/autoload.h)
 
     std::string_view view() const { return {text, length}; }
 };

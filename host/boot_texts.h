@@ -15,3 +15,7 @@ extern const char* const BOOT_SECTIONS;
 extern const BootModule BOOT_PLAIN_MODULES[BOOT_PLAIN_MODULE_COUNT];
 // The desktop layer, run isolated unless DX_SKIP_VIEW is set.
 extern const char* const BOOT_DESKTOP_MODULE;
+// The View library, in run order, ending with a null entry: run when a script first
+// mentions one of BOOT_VIEW_LIBRARY_WORDS (null-terminated), never at start-up.
+extern const BootModule BOOT_VIEW_LIBRARY[];
+extern const char* const BOOT_VIEW_LIBRARY_WORDS[];

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/autoload.h"
 #include "core/context.h"
 #include "core/series.h"
 #include "eval/top_level.h"
@@ -50,6 +51,20 @@ void startup_run_boot_modules() {
     for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
 }
 
+// The View library: each file runs isolated in the root context, whatever was running when
+// a script first mentioned one of its words; the natives start-up re-installs after the
+// desktop module stay natives.
+void run_view_library() {
+    Context* saved = current_context;
+    current_context = root_context;
+    for (const BootModule* module = BOOT_VIEW_LIBRARY; module->text; ++module) {
+        Value block = load_text(module->text);
+        if (block.type == TypeCode::Block) run_module(block, module->name);
+    }
+    for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
+    current_context = saved;
+}
+
 // An optional module named by DX_EXTRA_MODULE runs isolated under its path's name; a file
 // that cannot be opened is a start-up error.
 void startup_run_extra_module() {
@@ -78,6 +93,7 @@ void startup_build_world() {
     startup_run_boot_modules();
     view_record_screen_size();
     for (const char* name : REREGISTER_AFTER_MODULES) reregister_native(name);
+    autoload_watch(BOOT_VIEW_LIBRARY_WORDS, run_view_library);
     startup_run_extra_module();
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/autoload.h"
 #include "core/memory.h"
 #include "core/series.h"
 #include "core/symbol.h"
@@ -464,6 +465,7 @@ Value load_text_counting(const char* text, Value* header, LineCounter* counter) 
     Value block = lists.finish(opened_line, skip);
     block.series->loaded = true;
     if (counter && counter->unclosed_line > 0) warn_unclosed(*counter);
+    autoload_run_if_mentioned();
     return block;
 }
 
