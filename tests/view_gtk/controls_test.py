@@ -1,0 +1,72 @@
+"""Native controls and canvases on a real screen: a button click runs its action, typing and
+Enter in a field run its action with the new text, a check click writes true to its data,
+a press and release in a canvas reach the engage of the face under the pointer with
+offsets local to that face, and the close request reaches the window's detect (refused
+once, then accepted, which ends the script's wait)."""
+from gui_session import session_from_arguments
+
+SCRIPT = r"""
+closes: 0
+win: make face [
+    size: 300x200 offset: 20x20 text: "Controls" color: 200.210.220
+    feel: make feel [
+        detect: func [f e] [
+            if e/type = 'close [
+                closes: closes + 1
+                print ["close" closes]
+                if closes = 1 [return none]
+            ]
+            e
+        ]
+    ]
+    pane: reduce [
+        make face [offset: 10x10 size: 100x24 style: 'button text: "Press"
+            action: func [f v] [print "button action"]]
+        field: make face [offset: 10x40 size: 150x24 style: 'field text: "" feel: ctx-text/edit
+            action: func [f v] [print ["field action" mold f/text]]]
+        check: make face [offset: 10x70 size: 100x16 style: 'check text: "Check" data: none
+            state: none action: func [f v] [print ["check data" mold f/data]]]
+        make face [offset: 150x80 size: 140x110 color: 250.240.200
+            pane: reduce [
+                make face [offset: 30x20 size: 60x50 color: 100.100.200 text: "inner"
+                    feel: make feel [engage: func [f a e] [
+                        if find [down up] a [print [f/text a e/offset]]
+                    ]]]
+            ]
+        ]
+    ]
+]
+view/new win
+; Input is played once the window has been laid out and painted.
+wait 0.3
+print "ready"
+wait []
+print ["closed after" closes "requests"]
+"""
+
+with session_from_arguments() as session:
+    program = session.run(SCRIPT)
+    session.wait_output(program, "ready")
+    window = session.window("Daxel - Controls")
+    session.click(window, 50, 20)
+    session.wait_output(program, "button action")
+    session.click(window, 60, 50)
+    session.type("hello world")
+    session.key("Return")
+    session.wait_output(program, 'field action "hello world"')
+    session.click(window, 16, 78)
+    session.wait_output(program, "check data true")
+    # The inner face sits at 150+30, 80+20 in the window: (190, 110) is 10x10 inside it.
+    session.press(window, 190, 110)
+    session.release(window, 200, 125)
+    session.wait_output(program, "inner up 20x25")
+    session.send_close(window)
+    session.wait_output(program, "close 1")
+    session.window("Daxel - Controls")  # still open: detect refused the close
+    session.send_close(window)
+    output = session.finish(program)
+    lines = output.splitlines()
+    assert "inner down 10x10" in lines, output
+    assert "inner up 20x25" in lines, output
+    assert lines[-1] == "closed after 2 requests", output
+    print("ok")
