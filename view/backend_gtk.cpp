@@ -441,6 +441,15 @@ public:
         GtkWidget* dialog = gtk_.gtk_message_dialog_new(
             owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
             GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message.c_str());
+        // The information icon beside the message (GTK shows none unless given one).
+        GtkWidget* icon = gtk_.gtk_image_new_from_icon_name("dialog-information", GTK_ICON_SIZE_DIALOG);
+        GtkWidget* row = gtk_.gtk_widget_get_parent(
+            gtk_.gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
+        if (row) {
+            gtk_.gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+            gtk_.gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+            gtk_.gtk_widget_show(icon);
+        }
         std::string title = gtk_text_from_bytes(caption);
         gtk_.gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
         gtk_.gtk_dialog_run(GTK_DIALOG(dialog));
