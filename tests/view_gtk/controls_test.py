@@ -1,8 +1,13 @@
 """Native controls and canvases on a real screen: a button click runs its action, typing and
 Enter in a field run its action with the new text, a check click writes true to its data,
 a press and release in a canvas reach the engage of the face under the pointer with
-offsets local to that face, and the close request reaches the window's detect (refused
-once, then accepted, which ends the script's wait)."""
+offsets local to that face, radios start with none checked when no face asks for it and
+check one at a time, and the close request reaches the window's detect (refused once,
+then accepted, which ends the script's wait). With DX_GUI_SCREENSHOTS naming a folder,
+the window (every control kind) is captured there."""
+import os
+import time
+
 from gui_session import session_from_arguments
 
 SCRIPT = r"""
@@ -13,7 +18,7 @@ win: make face [
         detect: func [f e] [
             if e/type = 'close [
                 closes: closes + 1
-                print ["close" closes]
+                print ["close" closes "radios" radio-a/data radio-b/data]
                 if closes = 1 [return none]
             ]
             e
@@ -21,11 +26,19 @@ win: make face [
     ]
     pane: reduce [
         make face [offset: 10x10 size: 100x24 style: 'button text: "Press"
-            action: func [f v] [print "button action"]]
+            color: 120.160.200 action: func [f v] [print "button action"]]
         field: make face [offset: 10x40 size: 150x24 style: 'field text: "" feel: ctx-text/edit
             action: func [f v] [print ["field action" mold f/text]]]
         check: make face [offset: 10x70 size: 100x16 style: 'check text: "Check" data: none
             state: none action: func [f v] [print ["check data" mold f/data]]]
+        make face [offset: 150x10 size: 140x60 style: 'area text: "An area^/of two lines"
+            feel: ctx-text/edit]
+        radio-a: make face [offset: 10x100 size: 100x16 style: 'radio text: "Radio A" state: none
+            action: func [f v] [print ["radios" radio-a/data radio-b/data]]]
+        radio-b: make face [offset: 10x120 size: 100x16 style: 'radio text: "Radio B" state: none
+            action: func [f v] [print ["radios" radio-a/data radio-b/data]]]
+        make face [offset: 10x145 size: 130x45 color: 230.230.230 text: "A canvas with text"
+            para: make object! [origin: 4x4 margin: 4x4 wrap?: true]]
         make face [offset: 150x80 size: 140x110 color: 250.240.200
             pane: reduce [
                 make face [offset: 30x20 size: 60x50 color: 100.100.200 text: "inner"
@@ -48,6 +61,13 @@ with session_from_arguments() as session:
     program = session.run(SCRIPT)
     session.wait_output(program, "ready")
     window = session.window("Daxel - Controls")
+    session.send_close(window)
+    session.wait_output(program, "close 1 radios false false")
+    session.window("Daxel - Controls")  # still open: detect refused the close
+    session.click(window, 16, 128)
+    session.wait_output(program, "radios false true")
+    session.click(window, 16, 108)
+    session.wait_output(program, "radios true false")
     session.click(window, 50, 20)
     session.wait_output(program, "button action")
     session.click(window, 60, 50)
@@ -60,9 +80,11 @@ with session_from_arguments() as session:
     session.press(window, 190, 110)
     session.release(window, 200, 125)
     session.wait_output(program, "inner up 20x25")
-    session.send_close(window)
-    session.wait_output(program, "close 1")
-    session.window("Daxel - Controls")  # still open: detect refused the close
+    if os.environ.get("DX_GUI_SCREENSHOTS"):
+        time.sleep(1)  # GTK's check and radio animations come to rest
+        session.capture(window, "controls.png")
+        os.replace(session.path("controls.png"),
+                   os.path.join(os.environ["DX_GUI_SCREENSHOTS"], "view-controls.png"))
     session.send_close(window)
     output = session.finish(program)
     lines = output.splitlines()
