@@ -696,7 +696,14 @@ private:
         GtkWindowSystem& system = *self_;
         if (system.setting_state_ > 0 || !system.sink_) return;
         ControlHandle handle = data_handle(data);
-        if (GtkViewControl* control = system.find_control(handle)) system.last_active_window_ = control->window;
+        GtkViewControl* control = system.find_control(handle);
+        if (!control) return;
+        // Checking one radio unchecks the one that was on, which GTK also reports as a click;
+        // only the radio the user clicked (on now) was clicked.
+        if (control->kind == ControlKind::Radio &&
+            !system.gtk_.gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control->widget)))
+            return;
+        system.last_active_window_ = control->window;
         system.sink_->on_control_clicked(handle);
     }
 

@@ -1,6 +1,6 @@
-// Small pieces the GTK window system is built from, each without windows of its own: byte
-// strings made fit for GTK and back, key symbols mapped onto View's key numbers, and face
-// text drawn with Pango into a pixel buffer.
+// Small pieces the GTK window system is built from, each without windows of its own: key
+// symbols mapped onto View's key numbers, face text drawn with Pango into a pixel buffer,
+// the screen size read at start-up (and, from gtk_text_bytes.h, texts made fit for GTK).
 #pragma once
 
 #include <cstdint>
@@ -9,16 +9,8 @@
 
 #include "core/value.h"
 #include "view/gtk_library.h"
+#include "view/gtk_text_bytes.h"
 #include "view/window_system.h"
-
-// --- Texts (gtk_text_bytes.cpp) ---
-
-// A script's bytes as the valid UTF-8 GTK requires: well-formed UTF-8 sequences pass
-// unchanged, every other byte is read as Latin-1 (so 0xE9 becomes é), and a NUL byte,
-// which would end the text inside GTK, becomes U+FFFD.
-std::string gtk_text_from_bytes(std::string_view bytes);
-// At most `limit` bytes of UTF-8 text, cut before the character that would not fit whole.
-std::string_view gtk_text_cut(std::string_view text, size_t limit);
 
 // --- Keys (gtk_keys.cpp) ---
 

@@ -1,6 +1,8 @@
-// Script texts are bytes; GTK takes and gives UTF-8 only and stops at a NUL. Texts in valid
-// UTF-8 (what most scripts hold) cross unchanged both ways; other bytes cross as Latin-1.
-#include "view/gtk_support.h"
+// Texts in valid UTF-8 (what most scripts hold) cross to GTK unchanged both ways; other
+// bytes cross as Latin-1.
+#include "view/gtk_text_bytes.h"
+
+#include <cstdint>
 
 namespace {
 

@@ -1,7 +1,9 @@
 """Native controls and canvases on a real screen: a button click runs its action, typing and
 Enter in a field run its action with the new text, a check click writes true to its data,
 a press and release in a canvas reach the engage of the face under the pointer with
-offsets local to that face, radios start with none checked when no face asks for it and
+offsets local to that face (the second press of a double click is not a press), keys
+reach the window's detect only when View gives them meaning, a text that is not UTF-8
+reaches GTK as Latin-1 and comes back as UTF-8, radios start with none checked when no face asks for it and
 check one at a time, and the close request reaches the window's detect (refused once,
 then accepted, which ends the script's wait). With DX_GUI_SCREENSHOTS naming a folder,
 the window (every control kind) is captured there."""
@@ -18,9 +20,10 @@ win: make face [
         detect: func [f e] [
             if e/type = 'close [
                 closes: closes + 1
-                print ["close" closes "radios" radio-a/data radio-b/data]
+                print ["close" closes "radios" radio-a/data radio-b/data "area" mold to-binary area/text]
                 if closes = 1 [return none]
             ]
+            if e/type = 'key [print ["key" mold e/key]]
             e
         ]
     ]
@@ -31,7 +34,7 @@ win: make face [
             action: func [f v] [print ["field action" mold f/text]]]
         check: make face [offset: 10x70 size: 100x16 style: 'check text: "Check" data: none
             state: none action: func [f v] [print ["check data" mold f/data]]]
-        make face [offset: 150x10 size: 140x60 style: 'area text: "An area^/of two lines"
+        area: make face [offset: 150x10 size: 140x60 style: 'area text: "Caf^(E9)^/two lines"
             feel: ctx-text/edit]
         radio-a: make face [offset: 10x100 size: 100x16 style: 'radio text: "Radio A" state: none
             action: func [f v] [print ["radios" radio-a/data radio-b/data]]]
@@ -62,7 +65,9 @@ with session_from_arguments() as session:
     session.wait_output(program, "ready")
     window = session.window("Daxel - Controls")
     session.send_close(window)
-    session.wait_output(program, "close 1 radios false false")
+    # The area was given the byte E9 alone, which is not UTF-8: it went to GTK as Latin-1
+    # (an e with an acute accent) and comes back in UTF-8.
+    session.wait_output(program, 'close 1 radios false false area #{436166C3A90A74776F206C696E6573}')
     session.window("Daxel - Controls")  # still open: detect refused the close
     session.click(window, 16, 128)
     session.wait_output(program, "radios false true")
@@ -80,6 +85,13 @@ with session_from_arguments() as session:
     session.press(window, 190, 110)
     session.release(window, 200, 125)
     session.wait_output(program, "inner up 20x25")
+    # A double click: its second press is not a new press, its release is a release.
+    session.tool("xdotool", "mousemove", "--window", window, "220", "140", "click",
+                 "--repeat", "2", "--delay", "80", "1")
+    session.wait_output(program, "inner down 40x40\ninner up 40x40\ninner up 40x40")
+    # Printable keys go to the focused control; View takes control chords and function keys.
+    session.key("ctrl+c", "F5")
+    session.wait_output(program, "key f5")
     if os.environ.get("DX_GUI_SCREENSHOTS"):
         time.sleep(1)  # GTK's check and radio animations come to rest
         session.capture(window, "controls.png")
@@ -90,5 +102,9 @@ with session_from_arguments() as session:
     lines = output.splitlines()
     assert "inner down 10x10" in lines, output
     assert "inner up 20x25" in lines, output
+    assert lines.count("inner down 40x40") == 1, output
+    assert lines.count("radios true false") == 1, output  # the radio unchecked is not clicked
+    keys = [line for line in lines if line.startswith("key")]
+    assert keys == ['key #"^C"', "key f5"], output
     assert lines[-1] == "closed after 2 requests", output
     print("ok")
