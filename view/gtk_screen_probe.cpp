@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int GREETING_TIMEOUT_MS = 250;
+// A local server answers within a millisecond when it is not busy; a start-up never waits
+// longer than this for it.
+constexpr int GREETING_TIMEOUT_MS = 30;
 constexpr uint16_t FAMILY_LOCAL = 256;
 constexpr uint16_t FAMILY_WILD = 65535;
 constexpr const char* COOKIE_NAME = "MIT-MAGIC-COOKIE-1";
