@@ -28,14 +28,15 @@ def start_xvfb():
     return server, ":" + number
 
 
-def run_case(probe, env, folder, args, keys, settle):
-    """Shows the chooser, types `keys` (xdotool commands) and returns its output lines, or
-    None when it did not answer (keys lost on a loaded machine)."""
-    process = subprocess.Popen([probe, "--title", TITLE, "--folder", folder] + args,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+def run_case(command, title, env, keys, settle):
+    """Runs the probe, finds its chooser by `title`, types `keys` (xdotool commands) and
+    returns the probe's output lines, or None when it did not answer (keys lost on a
+    loaded machine)."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=env)
     try:
         window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                 TITLE], capture_output=True, text=True, env=env,
+                                 title], capture_output=True, text=True, env=env,
                                 timeout=20).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=20)
         # The folder is listed asynchronously after the window appears.
@@ -53,12 +54,12 @@ def run_case(probe, env, folder, args, keys, settle):
     return out.decode("utf-8", "replace").splitlines()
 
 
-def answers(probe, env, folder, args, keys, settle, accept):
+def answers(command, title, env, keys, settle, accept):
     """The chooser's answer to the keys; a second try, given more time to settle, when the
     first answer is not accepted (the machine is shared and the X server slow at times)."""
     lines = None
     for attempt in range(2):
-        lines = run_case(probe, env, folder, args, keys, settle * (attempt + 1))
+        lines = run_case(command, title, env, keys, settle * (attempt + 1))
         if lines is not None and accept(lines):
             return lines, True
     return lines, False
@@ -123,23 +124,18 @@ def main():
             else:
                 accept = lambda lines, expected=expected: (
                     lines[:1] == expected[:1] and sorted(lines[1:]) == sorted(expected[1:]))
-            lines, ok = answers(probe, env, folder, args, keys, settle, accept)
+            command = [probe, "--title", TITLE, "--folder", folder] + args
+            lines, ok = answers(command, TITLE, env, keys, settle, accept)
             if not ok:
                 failures += 1
                 print(f"FAIL {what}: answered {lines}, expected {expected}")
-        # A title that is not UTF-8 reaches the window as Latin-1 read characters.
-        process = subprocess.Popen([probe.encode(), b"--title", b"Caf\xe9 " + TITLE.encode()],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                "Café " + TITLE], capture_output=True, text=True, env=env,
-                               timeout=15).stdout.split()
-        if found:
-            subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], env=env, timeout=15)
-            subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=15)
-        out, _ = process.communicate(timeout=15)
-        if not found or out.decode().split() != ["cancelled"]:
+        # A title that is not UTF-8 reaches the window with its stray byte read as Latin-1.
+        command = [probe.encode(), b"--title", b"Caf\xe9 " + TITLE.encode()]
+        lines, ok = answers(command, "Caf\u00e9 " + TITLE, env, [["key", "Escape"]], 0.5,
+                            lambda lines: lines == ["cancelled"])
+        if not ok:
             failures += 1
-            print(f"FAIL a Latin-1 title: window {found}, answered {out!r}")
+            print(f"FAIL a Latin-1 title: answered {lines}")
     finally:
         server.terminate()
         server.wait(timeout=10)
