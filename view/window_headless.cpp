@@ -138,6 +138,11 @@ public:
         pending_activations_.push_back(handle);
     }
 
+    void bring_forward(WindowHandle handle) override {
+        if (HeadlessWindow* window = find_window(handle)) window->visible = true;
+        active_ = handle;
+    }
+
     void invalidate_window(WindowHandle handle) override {
         if (HeadlessWindow* window = find_window(handle))
             for (ControlHandle control : window->controls) invalidate_control(control);
