@@ -472,7 +472,7 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
             if (!branch) return make_none();
             if (branch->type != TypeCode::Block && branch->type != TypeCode::Paren) return *branch;
             Value result;
-            walk_block(*branch, 0, current_context, result);
+            walk_cells(*branch, 0, result);
             return result;
         }
         case CallKind::RefinedNative: {
