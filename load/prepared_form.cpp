@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "core/autoload.h"
+#include "core/memory.h"
 #include "core/series.h"
 #include "core/symbol.h"
 
 namespace {
 
 constexpr char MAGIC[4] = {'D', 'X', 'P', 'F'};
-constexpr uint8_t VERSION = 1;
+constexpr uint8_t VERSION = 2;
 // Type bytes past every type code: a scalar cell stored whole.
 constexpr uint8_t RAW_CELL = 0xff;
 constexpr uint8_t LOADED_FLAG = 1;
@@ -37,6 +38,7 @@ public:
             put_number(out, symbol->length);
             out.append(symbol->text, symbol->length);
         }
+        put_number(out, visited_.size());
         out += values;
         return true;
     }
@@ -140,8 +142,13 @@ public:
             symbols_[i] = intern_symbol({reinterpret_cast<const char*>(at_), length});
             at_ += length;
         }
+        header_count_ = number();
+        if (header_count_ == 0 || header_count_ > static_cast<size_t>(end_ - at_))
+            malformed("series count");
+        headers_ = static_cast<Series*>(memory_alloc(header_count_ * sizeof(Series)));
         Value block = value();
         if (at_ != end_) malformed("bytes after the values");
+        if (headers_used_ != header_count_) malformed("fewer series than counted");
         return block;
     }
 
@@ -167,6 +174,27 @@ private:
         return static_cast<int32_t>(n);
     }
 
+    // An empty series of `capacity` elements, as series_new makes it, but with its record
+    // taken from the text's one block of records: the boot library keeps nearly all of them
+    // for the whole run, and one allocation costs what two thousand did. Values point into
+    // that block, which the collector allows; a series' storage is its own allocation as
+    // always, so growing and editing it is no different.
+    Series* new_series(SeriesKind kind, int32_t capacity) {
+        if (headers_used_ == header_count_) malformed("more series than counted");
+        Series* series = headers_ + headers_used_++;
+        series->refs = 1;
+        series->kind = kind;
+        series->capacity = capacity < 1 ? 1 : capacity;
+        size_t bytes = static_cast<size_t>(series->capacity) * series_element_size(kind);
+        if (kind == SeriesKind::Cells) {
+            series->data = memory_alloc(bytes);
+        } else {
+            // Text keeps a NUL past its last byte.
+            series->data = memory_alloc_bytes(kind == SeriesKind::Text ? bytes + 1 : bytes);
+        }
+        return series;
+    }
+
     Value value() {
         need(1);
         uint8_t tag = *at_++;
@@ -190,7 +218,7 @@ private:
                 bool loaded = *at_++ & LOADED_FLAG;
                 int32_t position = length_number();
                 int32_t count = length_number();
-                Series* series = series_new(SeriesKind::Cells, count);
+                Series* series = new_series(SeriesKind::Cells, count);
                 series->loaded = loaded;
                 // Filled one by one and counted as it grows, so that the collector always
                 // sees the cells read so far through the series.
@@ -207,8 +235,10 @@ private:
                 need(static_cast<size_t>(length));
                 SeriesKind kind = storage_kind(type) == StorageKind::Text ? SeriesKind::Text
                                                                           : SeriesKind::Raw;
-                Series* series = series_new(kind, length);
-                series_append_bytes(series, at_, static_cast<size_t>(length));
+                Series* series = new_series(kind, length);
+                std::memcpy(series->data, at_, static_cast<size_t>(length));
+                series->length = length;
+                series_terminate(series);
                 at_ += length;
                 return make_series_value(type, series, position);
             }
@@ -227,6 +257,9 @@ private:
     const uint8_t* at_;
     const uint8_t* end_;
     std::vector<Symbol*> symbols_;
+    Series* headers_ = nullptr;
+    size_t header_count_ = 0;
+    size_t headers_used_ = 0;
 };
 
 }  // namespace

@@ -9,8 +9,9 @@
 // is looked at again.
 //
 // Layout (unsigned numbers are LEB128 varints):
-//   "DXPF" 1              magic and format version
+//   "DXPF" 2              magic and format version
 //   count, then count × (length, bytes)         the spellings, in first-use order
+//   series                how many series the values hold
 //   one value             the top-level block
 // A value is a type byte, then by storage kind:
 //   words         spelling index
