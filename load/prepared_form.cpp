@@ -158,6 +158,8 @@ private:
     }
 
     uint64_t number() {
+        // Most numbers (indexes, counts, small integers) fit one byte.
+        if (at_ < end_ && *at_ < 0x80) return *at_++;
         uint64_t result = 0;
         for (int shift = 0; shift < 64; shift += 7) {
             need(1);
