@@ -44,12 +44,22 @@ void open_gap(Series* series, int64_t index, size_t count) {
 uint32_t keyed_text_epoch = 0;
 
 Series* series_new(SeriesKind kind, int32_t capacity) {
-    Series* series = memory_new<Series>();
+    if (capacity < 1) capacity = 1;
+    size_t bytes = storage_bytes(kind, capacity);
+    Series* series;
+    if (kind != SeriesKind::Cells && bytes <= SERIES_INLINE_BYTES) {
+        // Header and bytes in one scanned block: the collector looks through the few text
+        // bytes as well, which costs less than a second allocation.
+        series = static_cast<Series*>(memory_alloc(sizeof(Series) + bytes));
+        series->data = series + 1;
+    } else {
+        series = memory_new<Series>();
+        series->data = allocate_storage(kind, capacity);
+    }
     series->refs = 1;
     series->kind = kind;
     series->length = 0;
-    series->capacity = capacity < 1 ? 1 : capacity;
-    series->data = allocate_storage(kind, series->capacity);
+    series->capacity = capacity;
     if (kind == SeriesKind::Text) series->bytes()[0] = 0;
     return series;
 }
@@ -62,7 +72,16 @@ void series_reserve(Series* series, int64_t needed) {
         capacity *= 2;
     } while (capacity < needed);
     capacity = std::min<int64_t>(capacity, SERIES_MAX_LENGTH);
-    series->data = memory_realloc(series->data, storage_bytes(series->kind, capacity));
+    size_t bytes = storage_bytes(series->kind, capacity);
+    if (series->storage_inline()) {
+        // Inline bytes cannot be resized in place (they share the header's block): they
+        // move to storage of their own.
+        void* moved = allocate_storage(series->kind, capacity);
+        std::memcpy(moved, series->data, storage_bytes(series->kind, series->capacity));
+        series->data = moved;
+    } else {
+        series->data = memory_realloc(series->data, bytes);
+    }
     series->capacity = static_cast<int32_t>(capacity);
 }
 

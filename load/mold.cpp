@@ -525,7 +525,7 @@ void mold_value(Series* out, const Value& value, MoldMode mode) {
 
 Value mold_to_string(const Value& value, MoldMode mode) {
     if (mold_depth == 0) cycle_count = 0;
-    Series* out = series_new(SeriesKind::Text, 32);
+    Series* out = series_new(SeriesKind::Text, SERIES_SMALL_TEXT_CAPACITY);
     mold_value(out, value, mode);
     return make_series_value(TypeCode::String, out);
 }

@@ -21,7 +21,7 @@ constexpr int MOLD_ONLY_FLAG = 1;
 // The formed elements of a block from its head, `separator` between them (0 for none);
 // an empty string for any other value.
 Value join_formed(const Value& block, char separator) {
-    Series* out = series_new(SeriesKind::Text, 32);
+    Series* out = series_new(SeriesKind::Text, SERIES_SMALL_TEXT_CAPACITY);
     if (block.type == TypeCode::Block) {
         const Series* cells = block.series;
         for (int32_t i = 0; i < cells->length; ++i) {
