@@ -5,10 +5,39 @@
 #include <algorithm>
 #include <cstring>
 
+#include <gc/gc_inline.h>
+
 #include "core/memory.h"
 #include "eval/error.h"
 
 namespace {
+
+#ifndef DAXEL_GC_STRESS
+// Free lists of the collector's small scanned blocks, by size in granules, refilled a
+// batch at a time from the collector. Making a series (every mold, form, join and copy makes
+// one) then costs a few instructions instead of a call into the collector's shared library.
+// The lists hang from this global, so the collector marks the blocks waiting on them as in
+// use; series are made on the interpreter's thread only.
+void* series_free_lists[GC_TINY_FREELISTS];
+
+// The collector adds a byte to each request when pointers may point anywhere into a block
+// (so that one just past the end still finds it); requests from these lists do too.
+constexpr size_t COLLECTOR_EXTRA_BYTES = 1;
+#endif
+
+// A zero-filled scanned block for a series header (and its inline bytes).
+void* allocate_header(size_t bytes) {
+#ifdef DAXEL_GC_STRESS
+    return memory_alloc(bytes);  // the stress build's own schedule of collections
+#else
+    size_t granules = (bytes + COLLECTOR_EXTRA_BYTES + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
+    void* block;
+    GC_FAST_MALLOC_GRANS(block, granules, series_free_lists, 0, GC_I_NORMAL,
+                         GC_malloc_kind(bytes, GC_I_NORMAL), *static_cast<void**>(block) = nullptr);
+    if (!block) memory_exhausted(bytes);
+    return block;
+#endif
+}
 
 size_t storage_bytes(SeriesKind kind, int64_t capacity) {
     size_t size = static_cast<size_t>(capacity) * series_element_size(kind);
@@ -50,10 +79,10 @@ Series* series_new(SeriesKind kind, int32_t capacity) {
     if (kind != SeriesKind::Cells && bytes <= SERIES_INLINE_BYTES) {
         // Header and bytes in one scanned block: the collector looks through the few text
         // bytes as well, which costs less than a second allocation.
-        series = static_cast<Series*>(memory_alloc(sizeof(Series) + bytes));
+        series = static_cast<Series*>(allocate_header(sizeof(Series) + bytes));
         series->data = series + 1;
     } else {
-        series = memory_new<Series>();
+        series = static_cast<Series*>(allocate_header(sizeof(Series)));
         series->data = allocate_storage(kind, capacity);
     }
     series->refs = 1;

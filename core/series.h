@@ -124,6 +124,19 @@ inline void series_append_bytes(Series* series, const void* bytes, size_t count)
     series_terminate(series);
 }
 
+// Counts `count` more bytes into the length and answers where they go, at the old tail: the
+// caller writes exactly that many. For writers that know their size before writing (the
+// digits of a number), so nothing is formed in a scratch buffer first.
+inline uint8_t* series_append_space(Series* series, size_t count) {
+    if (series->keyed) ++keyed_text_epoch;
+    int64_t needed = series->length + static_cast<int64_t>(count);
+    if (needed > series->capacity) series_reserve(series, needed);
+    uint8_t* to = series->bytes() + series->length;
+    series->length += static_cast<int32_t>(count);
+    series_terminate(series);
+    return to;
+}
+
 // Address of cell i; no bounds check.
 inline Value* series_cell_at(Series* series, int64_t index) {
     return series->cells() + index;
