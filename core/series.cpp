@@ -12,7 +12,6 @@
 
 namespace {
 
-#ifndef DAXEL_GC_STRESS
 // Free lists of the collector's small scanned blocks, by size in granules, refilled a
 // batch at a time from the collector. Making a series (every mold, form, join and copy makes
 // one) then costs a few instructions instead of a call into the collector's shared library.
@@ -23,20 +22,21 @@ void* series_free_lists[GC_TINY_FREELISTS];
 // The collector adds a byte to each request when pointers may point anywhere into a block
 // (so that one just past the end still finds it); requests from these lists do too.
 constexpr size_t COLLECTOR_EXTRA_BYTES = 1;
-#endif
 
 // A zero-filled scanned block for a series header (and its inline bytes).
 void* allocate_header(size_t bytes) {
 #ifdef DAXEL_GC_STRESS
-    return memory_alloc(bytes);  // the stress build's own schedule of collections
-#else
+    // Collections as often as the stress build makes them elsewhere, with blocks waiting on
+    // the free lists.
+    static unsigned allocations = 0;
+    if (++allocations % 64 == 0) GC_gcollect();
+#endif
     size_t granules = (bytes + COLLECTOR_EXTRA_BYTES + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
     void* block;
     GC_FAST_MALLOC_GRANS(block, granules, series_free_lists, 0, GC_I_NORMAL,
                          GC_malloc_kind(bytes, GC_I_NORMAL), *static_cast<void**>(block) = nullptr);
     if (!block) memory_exhausted(bytes);
     return block;
-#endif
 }
 
 size_t storage_bytes(SeriesKind kind, int64_t capacity) {

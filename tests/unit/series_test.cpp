@@ -188,3 +188,27 @@ TEST(Series, InlineBytesSurviveCollections) {
         ASSERT_EQ(std::string(s->text(), s->length), "s" + std::to_string(i));
     }
 }
+
+TEST(Series, NewSeriesStartCleanAfterCollections) {
+    // Series made after others were dropped and collected reuse their blocks: every field
+    // the series code does not set itself must still start cleared.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 5000; ++i) {
+            Series* s = series_new(i % 2 ? SeriesKind::Text : SeriesKind::Cells, i % 40);
+            s->loaded = true;
+            s->keyed = true;
+            s->searches = 7;
+            s->index = reinterpret_cast<BlockIndex*>(s);
+        }
+        GC_gcollect();
+        for (int i = 0; i < 5000; ++i) {
+            Series* s = series_new(i % 2 ? SeriesKind::Raw : SeriesKind::Cells, i % 40);
+            ASSERT_FALSE(s->loaded);
+            ASSERT_FALSE(s->keyed);
+            ASSERT_EQ(s->searches, 0);
+            ASSERT_EQ(s->index, nullptr);
+            ASSERT_EQ(s->refs, 1);
+            ASSERT_EQ(s->length, 0);
+        }
+    }
+}
