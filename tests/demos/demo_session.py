@@ -59,7 +59,7 @@ def face_boxes(session, name, window_word):
 def demo_window(session, title):
     """The X id of the demo's window, once it is up and drawn (input sent sooner is lost)."""
     window = session.window("Daxel - " + title)
-    time.sleep(0.3)
+    time.sleep(0.5)
     return window
 
 

@@ -34,10 +34,11 @@ with session_from_arguments() as session:
     session.key("ctrl+a")
     session.type(saved)
     session.key("Return")
-    deadline = time.monotonic() + 5
-    while not os.path.exists(saved) and time.monotonic() < deadline:
+    # The file is written in place: wait until it has the expected length (or time is up).
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not (
+            os.path.exists(saved) and os.path.getsize(saved) >= len(ORIGINAL + TYPED)):
         time.sleep(0.05)
-    time.sleep(0.2)
     compared = subprocess.run(["diff", expected, saved], capture_output=True, text=True)
     assert compared.returncode == 0, compared.stdout + compared.stderr
     session.send_close(window)

@@ -49,10 +49,10 @@ with session_from_arguments() as session:
     session.key("ctrl+a")
     session.type(saved)
     session.key("Return")
-    deadline = time.monotonic() + 5
+    # The PNG is written under another name and renamed into place.
+    deadline = time.monotonic() + 10
     while not os.path.exists(saved) and time.monotonic() < deadline:
         time.sleep(0.05)
-    time.sleep(0.2)
     picture = Image.open(saved).convert("RGB")
     assert picture.size == (480, 320), picture.size
     for x, y in ON_PATH:
