@@ -61,6 +61,11 @@ def main():
             out.write("close\n")
         env = dict(os.environ, DX_VIEW_EVENTS=events, DX_VIEW_BACKEND="headless")
         env.pop("DISPLAY", None)
+        # Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which
+        # would read as growth; without it the resident set means what it does elsewhere.
+        # (Other builds ignore the variable.)
+        asan = env.get("ASAN_OPTIONS")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=0"
         process = subprocess.Popen([binary, "-q", script], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, text=True, env=env)
         resident = []
