@@ -12,7 +12,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEMOS = os.path.normpath(os.path.join(HERE, "..", "..", "demos"))
 sys.path.insert(0, os.path.join(HERE, "..", "view_gtk"))
 
-from gui_session import GuiSession, session_from_arguments  # noqa: E402,F401
+import gui_session  # noqa: E402
+from gui_session import GuiSession  # noqa: E402,F401
+
+
+def session_from_arguments():
+    """The GUI session for a test run as: python3 TEST daxel-view send_close. Programs run
+    through stdbuf, whose preloaded library comes before AddressSanitizer's runtime in a
+    sanitizer build; the runtime is told not to refuse that (other builds ignore it)."""
+    session = gui_session.session_from_arguments()
+    asan = session.env.get("ASAN_OPTIONS")
+    session.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    return session
 
 
 def demo_path(name):
