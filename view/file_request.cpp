@@ -3,6 +3,9 @@
 // request-file's refinements.
 #include "view/file_request.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/series.h"
 #include "load/mold.h"
 #include "natives/args.h"

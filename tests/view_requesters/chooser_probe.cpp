@@ -14,13 +14,12 @@
 namespace {
 
 int check_listing(const GtkLibrary& gtk, const char* pattern, const char* name) {
+    // Left floating and never freed: the probe ends right after.
     GtkFileFilter* filter = gtk_chooser_filter(gtk, "probe", pattern);
-    (gtk.g_object_ref_sink)(filter);  // parenthesised: GLib defines a macro of that name
     GtkFileFilterInfo info{};
     info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
     info.display_name = name;
     bool listed = gtk.gtk_file_filter_filter(filter, &info);
-    gtk.g_object_unref(filter);
     std::printf("%s %s\n", name, listed ? "listed" : "hidden");
     return 0;
 }

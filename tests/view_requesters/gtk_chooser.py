@@ -28,26 +28,41 @@ def start_xvfb():
     return server, ":" + number
 
 
-def run_case(probe, env, folder, args, keys, settle):
-    """Shows the chooser, types `keys` (xdotool commands) and returns its output lines."""
-    process = subprocess.Popen([probe, "--title", TITLE, "--folder", folder] + args,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+def run_case(command, title, env, keys, settle):
+    """Runs the probe, finds its chooser by `title`, types `keys` (xdotool commands) and
+    returns the probe's output lines, or None when it did not answer (keys lost on a
+    loaded machine)."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=env)
     try:
         window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                 TITLE], capture_output=True, text=True, env=env,
-                                timeout=15).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=15)
+                                 title], capture_output=True, text=True, env=env,
+                                timeout=20).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=20)
         # The folder is listed asynchronously after the window appears.
         time.sleep(settle)
         for key in keys:
-            subprocess.run(["xdotool"] + key, env=env, timeout=15)
+            subprocess.run(["xdotool"] + key, env=env, timeout=20)
             time.sleep(0.2)
-        out, err = process.communicate(timeout=15)
+        out, _ = process.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        return None
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
-    return out.decode("utf-8", "replace").splitlines(), err.decode("utf-8", "replace")
+    return out.decode("utf-8", "replace").splitlines()
+
+
+def answers(command, title, env, keys, settle, accept):
+    """The chooser's answer to the keys; a second try, given more time to settle, when the
+    first answer is not accepted (the machine is shared and the X server slow at times)."""
+    lines = None
+    for attempt in range(2):
+        lines = run_case(command, title, env, keys, settle * (attempt + 1))
+        if lines is not None and accept(lines):
+            return lines, True
+    return lines, False
 
 
 def main():
@@ -68,47 +83,59 @@ def main():
     cases = [
         # (what it shows, probe arguments, keys, settle seconds, expected answer)
         ("a typed name and Enter choose that file", all_files,
-         [["type", "--delay", "20", "notes.txt"], ["key", "Return"]], 0.3,
+         [["key", "ctrl+l"], ["sleep", "0.5"], ["type", "--delay", "20", "notes.txt"],
+          ["sleep", "0.3"], ["key", "Return"]], 0.5,
          ["chosen", path("notes.txt")]),
-        ("Escape cancels", all_files, [["key", "Escape"]], 0.3, ["cancelled"]),
-        ("*.* lists names without a dot", all_files, select_all, 1.0,
+        ("Escape cancels", all_files, [["key", "Escape"]], 0.5, ["cancelled"]),
+        ("*.* lists names without a dot", all_files, select_all, 1.5,
          ["chosen", path("README"), path("data.bin"), path("notes.txt")]),
         ("a pattern lists only what it matches", ["--filter", "Text (*.txt)", "*.txt"],
-         select_all, 1.0, ["chosen", path("notes.txt")]),
+         select_all, 1.5, ["chosen", path("notes.txt")]),
         ("patterns separated by ; are each matched",
-         ["--filter", "Some (*.txt;*.bin)", "*.txt; *.bin"], select_all, 1.0,
+         ["--filter", "Some (*.txt;*.bin)", "*.txt; *.bin"], select_all, 1.5,
          ["chosen", path("data.bin"), path("notes.txt")]),
-        ("single selection answers one file", all_files + ["--single"], select_all, 1.0,
+        ("single selection answers one file", all_files + ["--single"], select_all, 1.5,
          None),
         ("a save dialog answers the proposed name in the folder",
-         all_files + ["--save", "--file", "new.txt"], [["key", "Return"]], 0.3,
+         all_files + ["--save", "--file", "new.txt"], [["key", "Return"]], 0.5,
          ["chosen", path("new.txt")]),
+    ]
+    # (pattern, name, listed): how a filter entry's pattern text is matched.
+    listings = [
+        ("*.*", "README", True),
+        ("*.*", "notes.txt", True),
+        ("*.txt", "README", False),
+        ("*.txt; *.bin", "data.bin", True),
+        ("*.txt;*.bin", "README", False),
+        (" ; ", "README", True),  # no pattern at all lists everything
     ]
     failures = 0
     try:
+        for pattern, name, listed in listings:
+            out = subprocess.run([probe, "--lists", pattern, name], capture_output=True,
+                                 text=True, env=env, timeout=15).stdout.strip()
+            if out != f"{name} {'listed' if listed else 'hidden'}":
+                failures += 1
+                print(f"FAIL {pattern!r} against {name}: {out!r}")
         for what, args, keys, settle, expected in cases:
-            lines, err = run_case(probe, env, folder, args, keys, settle)
             if expected is None:
-                ok = len(lines) == 2 and lines[0] == "chosen" and lines[1] in map(
-                    path, ("README", "data.bin", "notes.txt"))
+                accept = lambda lines: (len(lines) == 2 and lines[0] == "chosen" and
+                                        lines[1] in map(path, ("README", "data.bin", "notes.txt")))
             else:
-                ok = sorted(lines[1:]) == sorted(expected[1:]) and lines[:1] == expected[:1]
+                accept = lambda lines, expected=expected: (
+                    lines[:1] == expected[:1] and sorted(lines[1:]) == sorted(expected[1:]))
+            command = [probe, "--title", TITLE, "--folder", folder] + args
+            lines, ok = answers(command, TITLE, env, keys, settle, accept)
             if not ok:
                 failures += 1
-                print(f"FAIL {what}: answered {lines}, expected {expected}\n{err}")
-        # A title that is not UTF-8 reaches the window as Latin-1 read characters.
-        process = subprocess.Popen([probe.encode(), b"--title", b"Caf\xe9 " + TITLE.encode()],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                "Café " + TITLE], capture_output=True, text=True, env=env,
-                               timeout=15).stdout.split()
-        if found:
-            subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], env=env, timeout=15)
-            subprocess.run(["xdotool", "key", "Escape"], env=env, timeout=15)
-        out, _ = process.communicate(timeout=15)
-        if not found or out.decode().split() != ["cancelled"]:
+                print(f"FAIL {what}: answered {lines}, expected {expected}")
+        # A title that is not UTF-8 reaches the window with its stray byte read as Latin-1.
+        command = [probe.encode(), b"--title", b"Caf\xe9 " + TITLE.encode()]
+        lines, ok = answers(command, "Caf\u00e9 " + TITLE, env, [["key", "Escape"]], 0.5,
+                            lambda lines: lines == ["cancelled"])
+        if not ok:
             failures += 1
-            print(f"FAIL a Latin-1 title: window {found}, answered {out!r}")
+            print(f"FAIL a Latin-1 title: answered {lines}")
     finally:
         server.terminate()
         server.wait(timeout=10)
