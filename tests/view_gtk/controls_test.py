@@ -64,6 +64,7 @@ with session_from_arguments() as session:
     program = session.run(SCRIPT)
     session.wait_output(program, "ready")
     window = session.window("Daxel - Controls")
+    session.wait_pixel(window, 100, 20, (120, 160, 200))  # the button
     session.send_close(window)
     # The area was given the byte E9 alone, which is not UTF-8: it went to GTK as Latin-1
     # (an e with an acute accent) and comes back in UTF-8.
