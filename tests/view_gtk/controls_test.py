@@ -57,7 +57,9 @@ view/new win
 wait 0.3
 print "ready"
 wait []
-print ["closed after" closes "requests"]
+lines: 0
+foreach c area/text [if c = #"^/" [lines: lines + 1]]
+print ["closed after" closes "requests;" lines "line feeds in the area"]
 """
 
 with session_from_arguments() as session:
@@ -93,6 +95,10 @@ with session_from_arguments() as session:
     # Printable keys go to the focused control; View takes control chords and function keys.
     session.key("ctrl+c", "F5")
     session.wait_output(program, "key f5")
+    # Enter in an area: the window's detect hears it first, then the area takes it.
+    session.click(window, 250, 60)
+    session.key("Return")
+    session.wait_output(program, 'key #"^M"')
     if os.environ.get("DX_GUI_SCREENSHOTS"):
         time.sleep(1)  # GTK's check and radio animations come to rest
         session.capture(window, "controls.png")
@@ -106,6 +112,6 @@ with session_from_arguments() as session:
     assert lines.count("inner down 40x40") == 1, output
     assert lines.count("radios true false") == 1, output  # the radio unchecked is not clicked
     keys = [line for line in lines if line.startswith("key")]
-    assert keys == ['key #"^C"', "key f5"], output
-    assert lines[-1] == "closed after 2 requests", output
+    assert keys == ['key #"^C"', "key f5", 'key #"^M"'], output
+    assert lines[-1] == "closed after 2 requests; 2 line feeds in the area", output
     print("ok")
