@@ -5,10 +5,39 @@
 #include <algorithm>
 #include <cstring>
 
+#include <gc/gc_inline.h>
+
 #include "core/memory.h"
 #include "eval/error.h"
 
 namespace {
+
+// Free lists of the collector's small scanned blocks, by size in granules, refilled a
+// batch at a time from the collector. Making a series (every mold, form, join and copy makes
+// one) then costs a few instructions instead of a call into the collector's shared library.
+// The lists hang from this global, so the collector marks the blocks waiting on them as in
+// use; series are made on the interpreter's thread only.
+void* series_free_lists[GC_TINY_FREELISTS];
+
+// The collector adds a byte to each request when pointers may point anywhere into a block
+// (so that one just past the end still finds it); requests from these lists do too.
+constexpr size_t COLLECTOR_EXTRA_BYTES = 1;
+
+// A zero-filled scanned block for a series header (and its inline bytes).
+void* allocate_header(size_t bytes) {
+#ifdef DAXEL_GC_STRESS
+    // Collections as often as the stress build makes them elsewhere, with blocks waiting on
+    // the free lists.
+    static unsigned allocations = 0;
+    if (++allocations % 64 == 0) GC_gcollect();
+#endif
+    size_t granules = (bytes + COLLECTOR_EXTRA_BYTES + GC_GRANULE_BYTES - 1) / GC_GRANULE_BYTES;
+    void* block;
+    GC_FAST_MALLOC_GRANS(block, granules, series_free_lists, 0, GC_I_NORMAL,
+                         GC_malloc_kind(bytes, GC_I_NORMAL), *static_cast<void**>(block) = nullptr);
+    if (!block) memory_exhausted(bytes);
+    return block;
+}
 
 size_t storage_bytes(SeriesKind kind, int64_t capacity) {
     size_t size = static_cast<size_t>(capacity) * series_element_size(kind);
@@ -44,12 +73,22 @@ void open_gap(Series* series, int64_t index, size_t count) {
 uint32_t keyed_text_epoch = 0;
 
 Series* series_new(SeriesKind kind, int32_t capacity) {
-    Series* series = memory_new<Series>();
+    if (capacity < 1) capacity = 1;
+    size_t bytes = storage_bytes(kind, capacity);
+    Series* series;
+    if (kind != SeriesKind::Cells && bytes <= SERIES_INLINE_BYTES) {
+        // Header and bytes in one scanned block: the collector looks through the few text
+        // bytes as well, which costs less than a second allocation.
+        series = static_cast<Series*>(allocate_header(sizeof(Series) + bytes));
+        series->data = series + 1;
+    } else {
+        series = static_cast<Series*>(allocate_header(sizeof(Series)));
+        series->data = allocate_storage(kind, capacity);
+    }
     series->refs = 1;
     series->kind = kind;
     series->length = 0;
-    series->capacity = capacity < 1 ? 1 : capacity;
-    series->data = allocate_storage(kind, series->capacity);
+    series->capacity = capacity;
     if (kind == SeriesKind::Text) series->bytes()[0] = 0;
     return series;
 }
@@ -62,7 +101,16 @@ void series_reserve(Series* series, int64_t needed) {
         capacity *= 2;
     } while (capacity < needed);
     capacity = std::min<int64_t>(capacity, SERIES_MAX_LENGTH);
-    series->data = memory_realloc(series->data, storage_bytes(series->kind, capacity));
+    size_t bytes = storage_bytes(series->kind, capacity);
+    if (series->storage_inline()) {
+        // Inline bytes cannot be resized in place (they share the header's block): they
+        // move to storage of their own.
+        void* moved = allocate_storage(series->kind, capacity);
+        std::memcpy(moved, series->data, storage_bytes(series->kind, series->capacity));
+        series->data = moved;
+    } else {
+        series->data = memory_realloc(series->data, bytes);
+    }
     series->capacity = static_cast<int32_t>(capacity);
 }
 

@@ -33,10 +33,23 @@ struct Series {
     Value* cells() const { return static_cast<Value*>(data); }
     uint8_t* bytes() const { return static_cast<uint8_t*>(data); }
     char* text() const { return static_cast<char*>(data); }
+    // True while the elements live in the header's own block (see SERIES_INLINE_BYTES).
+    bool storage_inline() const { return data == static_cast<const void*>(this + 1); }
 };
 
 // Largest element count a series can hold; growing past it raises an error.
 constexpr int32_t SERIES_MAX_LENGTH = 0x3FFFFFFF;
+
+// A text or raw series made with room for at most this many bytes (the text terminator
+// included) keeps them in the same collector block as its header, right after it: one
+// allocation for a short string instead of two. Growing past that room moves the bytes to
+// storage of their own, and the inline room is left unused.
+constexpr int32_t SERIES_INLINE_BYTES = 96;
+
+// A text capacity whose series, header and inline bytes together, fills one 64-byte block of
+// the collector (which adds a byte to every request so that pointers just past the end still
+// find the block): what mold and form start a new string with.
+constexpr int32_t SERIES_SMALL_TEXT_CAPACITY = 30;
 
 // A new empty series; a capacity below 1 is taken as 1. Text series start terminated.
 Series* series_new(SeriesKind kind, int32_t capacity);
@@ -109,6 +122,19 @@ inline void series_append_bytes(Series* series, const void* bytes, size_t count)
     }
     series->length += static_cast<int32_t>(count);
     series_terminate(series);
+}
+
+// Counts `count` more bytes into the length and answers where they go, at the old tail: the
+// caller writes exactly that many. For writers that know their size before writing (the
+// digits of a number), so nothing is formed in a scratch buffer first.
+inline uint8_t* series_append_space(Series* series, size_t count) {
+    if (series->keyed) ++keyed_text_epoch;
+    int64_t needed = series->length + static_cast<int64_t>(count);
+    if (needed > series->capacity) series_reserve(series, needed);
+    uint8_t* to = series->bytes() + series->length;
+    series->length += static_cast<int32_t>(count);
+    series_terminate(series);
+    return to;
 }
 
 // Address of cell i; no bounds check.

@@ -93,10 +93,9 @@ void eval_word_not_defined(const Value& block, int32_t index, const Symbol* name
 
 namespace {
 
-bool set_trace_enabled() {
-    static const bool enabled = std::getenv("DX_SETTRACE") != nullptr;
-    return enabled;
-}
+const bool set_trace = std::getenv("DX_SETTRACE") != nullptr;
+
+bool set_trace_enabled() { return set_trace; }
 
 [[gnu::noinline]] void trace_set_word(const Value& word) {
     const char* name = word.word.symbol->text;
@@ -199,6 +198,15 @@ Value eval_set_word(const Value& block, int32_t& position, int32_t index) {
     int32_t cached_slot = word.word.slot;
     Value value;
     walk_expression(block, position, value);
+    // Mostly the entry the word found last time is still where it writes: its binding's,
+    // or for an unbound word the current context's (the first of the chain). Callables
+    // go the whole way, for the naming hooks.
+    Context* first = word.binding ? word.binding : current_context;
+    if (!set_trace && !is_callable_kind(value.type) &&
+        context_slot_matches(first, cached_slot, word.word.symbol)) {
+        first->values[cached_slot] = value;
+        return value;
+    }
     run_set_word_hooks(word, value);
     store_set_word(word, value);
     if (word.word.slot != cached_slot) remember_set_word_slot(block, index, word);
@@ -220,7 +228,17 @@ Value eval_paren_argument(const Value& block, int32_t& position) {
     // code may edit the block it sits in.
     const Value paren = block.series->cells()[index];
     Value value;
-    walk_block(paren, 0, current_context, value);
+    walk_cells(paren, 0, value);
+    walk_operators(block, position, value);
+    return value;
+}
+
+Value eval_call_argument(const Value& block, int32_t& position, Callable* callable) {
+    int32_t index = position;
+    current_block.series = block.series;
+    current_block.index = index;
+    position = index + 1;
+    Value value = collect_and_call(callable, block, position);
     walk_operators(block, position, value);
     return value;
 }

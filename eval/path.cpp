@@ -10,6 +10,7 @@
 #include "eval/callable.h"
 #include "eval/error.h"
 #include "eval/evaluator.h"
+#include "eval/walk.h"
 #include "load/mold.h"
 #include "natives/block_index.h"
 
@@ -524,7 +525,8 @@ Value eval_set_path(const Value& path, const Value& block, int32_t& position) {
     eval_check_stack();
     const Series* segments = path.series;
     int32_t first = path.position < 0 ? 0 : path.position;
-    Value value = eval_next(block, position);
+    Value value;
+    walk_expression(block, position, value);
     if (segments->length - first < 2) return value;
 
     Value& head = segments->cells()[first];

@@ -107,16 +107,39 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
 [[gnu::always_inline]] inline void walk_operator(const Value& block, int32_t& position,
                                                  Value& value, Callable* op) {
     ++position;
-    // A right operand that stands for itself is read in place.
+    // A right operand that stands for itself is read in place, and so is the value of a
+    // word (`i + j`), which is looked up once: a function it names is called from here.
+    // Anything else, and every failure, takes the general step, which also reports an
+    // undefined word.
     Series* series = block.series;
+    Value right;
     if (position < series->length) {
-        const Value& cell = series->cells()[position];
-        if (!evaluates_to_other(cell.type) && walk_integer_operator(op, value, cell, value)) {
-            ++position;
-            return;
+        Value& cell = series->cells()[position];
+        if (!evaluates_to_other(cell.type)) {
+            if (walk_integer_operator(op, value, cell, value)) {
+                ++position;
+                return;
+            }
+        } else if (cell.type == TypeCode::Word) {
+            if (const Value* slot = eval_lookup_word(cell)) {
+                if (!is_callable_kind(slot->type)) {
+                    if (walk_integer_operator(op, value, *slot, value)) {
+                        ++position;
+                        return;
+                    }
+                } else {
+                    current_block.series = series;
+                    current_block.index = position;
+                    ++position;
+                    right = collect_and_call(slot->callable, block, position);
+                    if (!walk_integer_operator(op, value, right, value))
+                        value = eval_call_operator(op, value, right);
+                    return;
+                }
+            }
         }
     }
-    Value right = walk_step(block, position);
+    right = walk_step(block, position);
     if (!walk_integer_operator(op, value, right, value))
         value = eval_call_operator(op, value, right);
 }
@@ -142,15 +165,26 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
     walk_operators(block, position, value);
 }
 
-// A block's expressions from `start` with `context` current, into `result`; the caller has
-// checked that `block` is a block and the stack.
+// A block's expressions from `start` in the current context, into `result` (unset! when
+// none runs); the caller has checked that `block` is a block and the stack. Branches, loop
+// bodies and parens run here: they keep the context they were reached in.
+[[gnu::always_inline]] inline void walk_cells(const Value& block, int32_t start,
+                                              Value& result) {
+    int32_t position = start;
+    if (position >= block.series->length || pending_exit.kind != PendingExit::None) {
+        result = make_unset();
+        return;
+    }
+    do
+        walk_expression(block, position, result);
+    while (position < block.series->length && pending_exit.kind == PendingExit::None);
+}
+
+// walk_cells with `context` current for the walk.
 [[gnu::always_inline]] inline void walk_block(const Value& block, int32_t start,
                                               Context* context, Value& result) {
     ScopedGlobal<Context*> scope(current_context, context);
-    result = make_unset();
-    int32_t position = start;
-    while (position < block.series->length && pending_exit.kind == PendingExit::None)
-        walk_expression(block, position, result);
+    walk_cells(block, start, result);
 }
 
 // A body or branch run where it stands (a loop's pass, a conditional's branch): a block or
@@ -158,10 +192,15 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
 // has checked the stack.
 [[gnu::always_inline]] inline void walk_body(const Value& body, Value& result) {
     if (body.type == TypeCode::Block || body.type == TypeCode::Paren)
-        walk_block(body, 0, current_context, result);
+        walk_cells(body, 0, result);
     else
         result = body;
 }
+
+// eval_next for an argument that is a word naming a function, looked up already: the call,
+// then any operators that follow.
+[[gnu::noinline]] Value eval_call_argument(const Value& block, int32_t& position,
+                                           Callable* callable);
 
 // eval_next for a function's argument: a value that stands for itself and a word whose
 // value is not a function are taken without the general step, and the look-ahead runs
@@ -178,7 +217,9 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
         if (cell->type == TypeCode::Paren) return eval_paren_argument(block, position);
         if (cell->type != TypeCode::Word) return eval_next(block, position);
         value = eval_lookup_word(*cell);
-        if (!value || is_callable_kind(value->type)) return eval_next(block, position);
+        if (!value) return eval_next(block, position);
+        if (is_callable_kind(value->type))
+            return eval_call_argument(block, position, value->callable);
     }
     current_block.series = series;
     current_block.index = index;

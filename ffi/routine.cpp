@@ -1,4 +1,7 @@
 // Making routine! values and calling them through libffi.
+//
+// libffi is opened when the first routine is made (dlopen), so that scripts which call no
+// foreign code do not pay for it at start-up.
 #include "ffi/routine.h"
 
 #include <ffi.h>
@@ -12,6 +15,7 @@
 #include "ffi/foreign_types.h"
 #include "ffi/library.h"
 #include "ffi/structure.h"
+#include "io/system_library.h"
 #include "natives/args.h"
 #include "natives/convert_internal.h"
 
@@ -33,18 +37,47 @@ struct RoutineRecord {
     ffi_type* arg_types[MAX_ROUTINE_ARGS];
 };
 
+// The libffi functions and type descriptions used here, found when the library is first
+// loaded.
+struct FfiLibrary {
+    decltype(&ffi_prep_cif) prep_cif;
+    decltype(&ffi_call) call;
+    ffi_type* uint8;
+    ffi_type* sint32;
+    ffi_type* real;
+    ffi_type* pointer;
+    ffi_type* none;
+};
+
+FfiLibrary ffi;
+
+// True once libffi is loaded; false when it cannot be.
+bool ffi_loaded() {
+    static bool loaded = [] {
+        void* library = system_library_open("libffi.so.8");
+        return library && system_library_function(library, "ffi_prep_cif", ffi.prep_cif) &&
+               system_library_function(library, "ffi_call", ffi.call) &&
+               system_library_function(library, "ffi_type_uint8", ffi.uint8) &&
+               system_library_function(library, "ffi_type_sint32", ffi.sint32) &&
+               system_library_function(library, "ffi_type_double", ffi.real) &&
+               system_library_function(library, "ffi_type_pointer", ffi.pointer) &&
+               system_library_function(library, "ffi_type_void", ffi.none);
+    }();
+    return loaded;
+}
+
 ffi_type* argument_type(ForeignKind kind) {
     switch (kind) {
-        case ForeignKind::Char: return &ffi_type_uint8;
-        case ForeignKind::Decimal: return &ffi_type_double;
+        case ForeignKind::Char: return ffi.uint8;
+        case ForeignKind::Decimal: return ffi.real;
         case ForeignKind::String:
-        case ForeignKind::Struct: return &ffi_type_pointer;
-        default: return &ffi_type_sint32;  // integer, logic, and the kinds passed as 0
+        case ForeignKind::Struct: return ffi.pointer;
+        default: return ffi.sint32;  // integer, logic, and the kinds passed as 0
     }
 }
 
 ffi_type* return_type(const RoutineRecord* routine) {
-    if (!routine->returns) return &ffi_type_void;
+    if (!routine->returns) return ffi.none;
     return argument_type(routine->return_kind);
 }
 
@@ -173,9 +206,10 @@ Value routine_make(const Value& spec, const Value& library, const Value& name) {
     routine->entry = entry;
     Value names = make_block(MAX_ROUTINE_ARGS);
     read_spec(routine, spec, names);
+    if (!ffi_loaded()) raise_error("invalid-arg", "routine!");
     for (int i = 0; i < routine->arg_count; ++i)
         routine->arg_types[i] = argument_type(routine->arg_kinds[i]);
-    if (ffi_prep_cif(&routine->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(routine->arg_count),
+    if (ffi.prep_cif(&routine->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(routine->arg_count),
                      return_type(routine), routine->arg_types) != FFI_OK)
         raise_error("invalid-arg", "routine!");
 
@@ -206,6 +240,6 @@ Value routine_call(Callable* record, Value* args, int count) {
         double decimal;
         void* pointer;
     } returned{};
-    ffi_call(&routine->cif, FFI_FN(routine->entry), &returned, pointers);
+    ffi.call(&routine->cif, FFI_FN(routine->entry), &returned, pointers);
     return convert_result(routine, returned.word, returned.decimal, returned.pointer);
 }

@@ -13,6 +13,7 @@
 #include "ffi/foreign_interface.h"
 #include "host/boot_texts.h"
 #include "host/build_info.h"
+#include "load/prepared_form.h"
 #include "load/scanner.h"
 #include "natives/registration.h"
 #include "view/view_host_natives.h"
@@ -31,7 +32,9 @@ constexpr const char* REREGISTER_AFTER_DESKTOP[] = {"alert", "unview", "request-
 // context. False when the text does not yield a block of sections, which skips every
 // later step up to the banner.
 bool startup_run_boot_sections() {
-    Value outer = do_block(load_text(BOOT_SECTIONS));
+    const PreparedBoot* prepared = prepared_boot();
+    Value outer = do_block(prepared ? prepared_form_load(prepared->sections)
+                                    : load_text(BOOT_SECTIONS));
     if (outer.type != TypeCode::Block) return false;
     Series* sections = outer.series;
     for (int64_t i = outer.position; i < sections->length && i < outer.position + 4; ++i) {
@@ -44,9 +47,13 @@ bool startup_run_boot_sections() {
 // The five plain modules run unguarded: an error in one is a start-up error. The desktop
 // module runs isolated, and only when DX_SKIP_VIEW is absent.
 void startup_run_boot_modules() {
-    for (const BootModule& module : BOOT_PLAIN_MODULES) do_block(load_text(module.text));
+    const PreparedBoot* prepared = prepared_boot();
+    for (int i = 0; i < BOOT_PLAIN_MODULE_COUNT; ++i)
+        do_block(prepared ? prepared_form_load(prepared->plain_modules[i])
+                          : load_text(BOOT_PLAIN_MODULES[i].text));
     if (std::getenv("DX_SKIP_VIEW")) return;
-    Value desktop = load_text(BOOT_DESKTOP_MODULE);
+    Value desktop = prepared ? prepared_form_load(prepared->desktop)
+                             : load_text(BOOT_DESKTOP_MODULE);
     if (desktop.type == TypeCode::Block) run_module(desktop, "View Desktop");
     for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
 }
@@ -57,9 +64,12 @@ void startup_run_boot_modules() {
 void run_view_library() {
     Context* saved = current_context;
     current_context = root_context;
-    for (const BootModule* module = BOOT_VIEW_LIBRARY; module->text; ++module) {
-        Value block = load_text(module->text);
-        if (block.type == TypeCode::Block) run_module(block, module->name);
+    const PreparedBoot* prepared = prepared_boot();
+    for (int i = 0; BOOT_VIEW_LIBRARY[i].text; ++i) {
+        const BootModule& module = BOOT_VIEW_LIBRARY[i];
+        Value block = prepared ? prepared_form_load(prepared->view_library[i])
+                               : load_text(module.text);
+        if (block.type == TypeCode::Block) run_module(block, module.name);
     }
     for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
     current_context = saved;

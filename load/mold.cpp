@@ -7,6 +7,8 @@
 // the C stack, and both are restored on every exit, also when an error unwinds a mold.
 #include "load/mold.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "codecs/base_encoding.h"
@@ -100,9 +102,26 @@ inline size_t write_escaped(uint8_t* dst, uint8_t byte) {
     }
 }
 
+// Length of each byte's escaped form, as write_escaped writes it.
+constexpr auto ESCAPED_LENGTHS = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (int byte = 0; byte < 256; ++byte)
+        lengths[byte] = byte == 30 ? 5 : (byte < 32 || byte == '^' || byte == 127) ? 2 : 1;
+    return lengths;
+}();
+
 // Appends bytes escaped as in a quoted string; with `escape_quotes` a `"` becomes `^"`.
+// The escaped length is counted first, so the text grows once, to its final size, and
+// text with nothing to escape is copied as it stands.
 void append_escaped(Series* out, const uint8_t* bytes, size_t count, bool escape_quotes = false) {
-    uint8_t* dst = series_open_bytes(out, count * MAX_ESCAPE_LENGTH);
+    size_t needed = 0;
+    for (size_t i = 0; i < count; ++i)
+        needed += ESCAPED_LENGTHS[bytes[i]] + (escape_quotes && bytes[i] == '"' ? 1 : 0);
+    uint8_t* dst = series_append_space(out, needed);
+    if (needed == count) {
+        std::memcpy(dst, bytes, count);
+        return;
+    }
     size_t written = 0;
     for (size_t i = 0; i < count; ++i) {
         if (escape_quotes && bytes[i] == '"') {
@@ -112,7 +131,6 @@ void append_escaped(Series* out, const uint8_t* bytes, size_t count, bool escape
             written += write_escaped(dst + written, bytes[i]);
         }
     }
-    series_commit_bytes(out, written);
 }
 
 void append_escaped_text(Series* out, const char* text) {
@@ -186,7 +204,12 @@ void mold_string(Series* out, ByteSpan text) {
         return;
     }
     bool escape_braces = !braces_nest(text);
-    uint8_t* dst = series_open_bytes(out, text.length * 2 + 2);
+    size_t escapes = 0;
+    for (size_t i = 0; i < text.length; ++i) {
+        uint8_t byte = text.bytes[i];
+        if (byte == 0 || byte == '^' || (escape_braces && (byte == '{' || byte == '}'))) ++escapes;
+    }
+    uint8_t* dst = series_append_space(out, text.length + escapes + 2);
     size_t written = 0;
     dst[written++] = '{';
     for (size_t i = 0; i < text.length; ++i) {
@@ -200,7 +223,6 @@ void mold_string(Series* out, ByteSpan text) {
         dst[written++] = byte;
     }
     dst[written++] = '}';
-    series_commit_bytes(out, written);
 }
 
 // The `binary-base` option of the global `system` object; 16 when any link is missing.
@@ -525,7 +547,16 @@ void mold_value(Series* out, const Value& value, MoldMode mode) {
 
 Value mold_to_string(const Value& value, MoldMode mode) {
     if (mold_depth == 0) cycle_count = 0;
-    Series* out = series_new(SeriesKind::Text, 32);
+    // Text is made at about its final size (its bytes, quotes or braces, a few escapes), so
+    // that molding a long string does not grow the new one step by step; anything else
+    // starts small.
+    int64_t capacity = SERIES_SMALL_TEXT_CAPACITY;
+    if (is_text_kind(value.type)) {
+        int64_t length = value_bytes_from_position(value).length;
+        int64_t around = mode == MoldMode::Mold ? length / 8 + 4 : 2;
+        capacity = std::max(capacity, std::min<int64_t>(length + around, SERIES_MAX_LENGTH));
+    }
+    Series* out = series_new(SeriesKind::Text, static_cast<int32_t>(capacity));
     mold_value(out, value, mode);
     return make_series_value(TypeCode::String, out);
 }

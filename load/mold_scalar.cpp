@@ -4,6 +4,7 @@
 // unsigned so that the most negative 64-bit values print without overflow.
 #include "load/mold_scalar.h"
 
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -33,25 +34,70 @@ void append_fraction(Series* out, int32_t nanoseconds) {
     append_formatted(out, buffer, written);
 }
 
+// "00" to "99": numbers are written two digits at a time.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr uint64_t POWERS_OF_TEN[20] = {1ull,
+                                        10ull,
+                                        100ull,
+                                        1000ull,
+                                        10000ull,
+                                        100000ull,
+                                        1000000ull,
+                                        10000000ull,
+                                        100000000ull,
+                                        1000000000ull,
+                                        10000000000ull,
+                                        100000000000ull,
+                                        1000000000000ull,
+                                        10000000000000ull,
+                                        100000000000000ull,
+                                        1000000000000000ull,
+                                        10000000000000000ull,
+                                        100000000000000000ull,
+                                        1000000000000000000ull,
+                                        10000000000000000000ull};
+
+// Number of decimal digits of n (1 for 0): log10 estimated from the bit width (1233/4096
+// is just above log10 2), then corrected by one comparison.
+int decimal_digit_count(uint64_t n) {
+    uint64_t odd = n | 1;  // the same digit count, and 0 counts as the one digit it has
+    int estimate = (std::bit_width(odd) * 1233) >> 12;
+    return estimate + (odd >= POWERS_OF_TEN[estimate] ? 1 : 0);
+}
+
 }  // namespace
 
 void mold_append_text(Series* out, const char* text) {
     series_append_bytes(out, text, std::strlen(text));
 }
 
-// Digits written by hand: mold and form of blocks of numbers spend much of their time here,
-// and the formatted-print machinery costs several times more per number.
+// Digits written by hand, straight into the series at their final size: mold and form of
+// numbers (joins, blocks of numbers) spend much of their time here, and the formatted-print
+// machinery costs several times more per number.
 void mold_integer(Series* out, int64_t number) {
-    char buffer[24];
-    char* end = buffer + sizeof buffer;
-    char* digits = end;
     uint64_t rest = magnitude(number);
-    do {
-        *--digits = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (number < 0) *--digits = '-';
-    series_append_bytes(out, digits, static_cast<size_t>(end - digits));
+    int digits = decimal_digit_count(rest);
+    bool negative = number < 0;
+    uint8_t* to = series_append_space(out, static_cast<size_t>(digits + negative));
+    if (negative) *to++ = '-';
+    uint8_t* end = to + digits;
+    while (rest >= 100) {
+        const char* pair = DIGIT_PAIRS + 2 * (rest % 100);
+        rest /= 100;
+        end -= 2;
+        end[0] = static_cast<uint8_t>(pair[0]);
+        end[1] = static_cast<uint8_t>(pair[1]);
+    }
+    if (rest >= 10) {
+        end[-2] = static_cast<uint8_t>(DIGIT_PAIRS[2 * rest]);
+        end[-1] = static_cast<uint8_t>(DIGIT_PAIRS[2 * rest + 1]);
+    } else {
+        end[-1] = static_cast<uint8_t>('0' + rest);
+    }
 }
 
 void mold_decimal(Series* out, double number) {

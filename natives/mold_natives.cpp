@@ -21,7 +21,7 @@ constexpr int MOLD_ONLY_FLAG = 1;
 // The formed elements of a block from its head, `separator` between them (0 for none);
 // an empty string for any other value.
 Value join_formed(const Value& block, char separator) {
-    Series* out = series_new(SeriesKind::Text, 32);
+    Series* out = series_new(SeriesKind::Text, SERIES_SMALL_TEXT_CAPACITY);
     if (block.type == TypeCode::Block) {
         const Series* cells = block.series;
         for (int32_t i = 0; i < cells->length; ++i) {
@@ -71,6 +71,11 @@ Value join_target(const Value& value, int64_t room) {
 // way `append` adds it.
 Value join_onto_copy(const Value& value, const Value& rest) {
     Value target = join_target(value, formed_room(rest));
+    if (is_text_kind(target.type) && rest.type != TypeCode::Block) {
+        // One value onto text: formed straight onto the copy's tail, as append forms it.
+        series_append_formed(target.series, rest);
+        return target;
+    }
     Value append_slots[2] = {target, rest};
     Value appended;
     native_append(appended, append_slots, 2);

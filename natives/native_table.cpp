@@ -37,6 +37,7 @@
 #include "natives/stub_natives.h"
 #include "natives/type_natives.h"
 #include "natives/word_natives.h"
+#include "view/file_request.h"
 #include "view/view_host_natives.h"
 #include "view/view_natives.h"
 
@@ -138,8 +139,8 @@ const NativeEntry NATIVE_TABLE[] = {
     {"to-hex", "value", native_to_hex},
     {"size-text", "face", native_size_text},
     {"draw", "spec commands", native_draw},
-    {"local-request-file", "parms", native_not_implemented},
-    {"request-file", "/title title-line /file name /filter filt /keep /only /path /save", native_not_implemented},
+    {"local-request-file", "parms", native_local_request_file},
+    {"request-file", "/title title-line /file name /filter filt /keep /only /path /save", native_request_file},
     {"to-hash", "value", native_to_hash},
     {"to-list", "value", native_to_hash},
     {"to-map", "value", native_to_hash},

@@ -131,6 +131,21 @@ bool form_scalar_at_tail(Series* target, const Value& value) {
     return true;
 }
 
+// Appends a string-like or char! value once to a text series without building a run;
+// false (nothing done) when the value is of another kind or shares the target's storage.
+bool append_text_directly(Series* target, const Value& value) {
+    if (value.type == TypeCode::Char) {
+        series_append_byte(target, value.character);
+        return true;
+    }
+    if (!is_text_kind(value.type) || value.type == TypeCode::Tag || value.series == target) {
+        return false;
+    }
+    ByteRange run = value_bytes_from_position(value);
+    series_append_bytes(target, run.data, static_cast<size_t>(run.length));
+    return true;
+}
+
 }  // namespace
 
 void native_insert(Value& result, Value* args, int count) {
@@ -145,8 +160,10 @@ void native_insert(Value& result, Value* args, int count) {
         result = series_value_at(target, at + inserted);
     } else if (is_text_kind(target.type)) {
         int64_t at = series_value_index(target);
+        // At the tail, once: text and chars copied, scalars formed, straight onto the end.
         if (times == 1 && at == target.series->length &&
-            form_scalar_at_tail(target.series, value)) {
+            (append_text_directly(target.series, value) ||
+             form_scalar_at_tail(target.series, value))) {
             result = series_value_at(target, target.series->length);
             return;
         }
@@ -163,21 +180,6 @@ void native_insert(Value& result, Value* args, int count) {
 constexpr int APPEND_ONLY = 2, APPEND_DUP = 3;
 
 namespace {
-
-// Appends a string-like or char! value once to a text series without building a run;
-// false (nothing done) when the value is of another kind or shares the target's storage.
-bool append_text_directly(Series* target, const Value& value) {
-    if (value.type == TypeCode::Char) {
-        series_append_byte(target, value.character);
-        return true;
-    }
-    if (!is_text_kind(value.type) || value.type == TypeCode::Tag || value.series == target) {
-        return false;
-    }
-    ByteRange run = value_bytes_from_position(value);
-    series_append_bytes(target, run.data, static_cast<size_t>(run.length));
-    return true;
-}
 
 // Every append the two single-value shortcuts in native_append leave: /dup, a block's
 // elements, formed values, binaries. Out of line so that the shortcuts' caller stays small.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "view/gtk_file_chooser.h"
 #include "view/gtk_support.h"
 
 namespace {
@@ -459,6 +460,10 @@ public:
         gtk_.gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
         gtk_.gtk_dialog_run(GTK_DIALOG(dialog));
         gtk_.gtk_widget_destroy(dialog);
+    }
+
+    bool request_files(const FileRequest& request, std::vector<std::string>& chosen) override {
+        return gtk_request_files(request, chosen);
     }
 
 private:

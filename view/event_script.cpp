@@ -88,6 +88,26 @@ std::string rest_of_line(std::istringstream& in) {
     return start == std::string::npos ? std::string() : rest.substr(start);
 }
 
+// The file names of a `choose`: blank-separated, a name in double quotes taken whole.
+bool read_file_names(const std::string& rest, std::vector<std::string>& files) {
+    size_t at = 0;
+    for (;;) {
+        at = rest.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return !files.empty();
+        if (rest[at] == '"') {
+            size_t close = rest.find('"', at + 1);
+            if (close == std::string::npos || close == at + 1) return false;
+            files.push_back(rest.substr(at + 1, close - at - 1));
+            at = close + 1;
+            continue;
+        }
+        size_t end = rest.find_first_of(" \t", at);
+        if (end == std::string::npos) end = rest.size();
+        files.push_back(rest.substr(at, end - at));
+        at = end;
+    }
+}
+
 // One line into a command; an error text when it cannot be read.
 const char* parse_line(const std::string& line, ScriptCommand& command) {
     std::istringstream in(line);
@@ -152,6 +172,15 @@ const char* parse_line(const std::string& line, ScriptCommand& command) {
     }
     if (verb == "close" || verb == "answer") {
         command.kind = verb == "close" ? ScriptCommandKind::Close : ScriptCommandKind::Answer;
+        return nullptr;
+    }
+    if (verb == "choose") {
+        command.kind = ScriptCommandKind::Choose;
+        return read_file_names(rest_of_line(in), command.files) ? nullptr
+                                                                 : "file names were expected";
+    }
+    if (verb == "cancel" || verb == "describe") {
+        command.kind = verb == "cancel" ? ScriptCommandKind::Cancel : ScriptCommandKind::Describe;
         return nullptr;
     }
     return "unknown command";

@@ -15,9 +15,29 @@
 //   tick MS                                     the clock moves on MS milliseconds
 //   snapshot FILE                               the window's pixels written as PNG
 //   answer                                      the open message box is dismissed
+//   choose FILE [FILE...]                       the open file dialog confirms these files
+//                                               (a name in double quotes may hold
+//                                               blanks); a name without a slash is taken
+//                                               in the dialog's folder, joined with "/"
+//   cancel                                      the open file dialog is cancelled
+//   describe                                    the open dialog printed on a line of its
+//                                               own (see below), or "[dialog] none"
 //   echo TEXT                                   TEXT printed on a line of its own
 //
 // Blank lines and lines starting with # are skipped.
+//
+// Dialogs. While a message box or file dialog is up, the script goes on playing inside it
+// (timers tick, other windows take input) until `answer`, `choose` or `cancel` closes it;
+// at the end of the script an open dialog is dismissed or cancelled. A `choose` or
+// `cancel` played while no file dialog is up answers the next one. A dialog that takes one
+// file (single selection or save) keeps the first of several chosen and says so on
+// standard error. `describe` prints
+//   [message-box] caption="Daxel/View" text="..."
+//   [file-dialog] open|save single|multiple title="..." folder="..." file="..." filters=
+//   "Name (pattern)"=pattern,...
+// (on one line; texts as they reach the dialog). Without an event script a message box
+// writes "Daxel/View: " and its text on standard error and, when standard input is a
+// terminal, waits for Enter; a file dialog answers cancelled.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +48,7 @@
 
 enum class ScriptCommandKind {
     Move, Down, Up, Click, ClickText, Key, Type, Focus, Close, Resize, Tick, Snapshot,
-    Answer, Echo,
+    Answer, Choose, Cancel, Describe, Echo,
 };
 
 struct ScriptCommand {
@@ -37,6 +57,7 @@ struct ScriptCommand {
     int key = 0;            // key number of a key command
     KeyModifiers modifiers;
     std::string text;       // typed text, face text, file name, echoed text
+    std::vector<std::string> files;  // the files a `choose` answers
     int line = 0;
 };
 

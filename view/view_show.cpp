@@ -119,7 +119,7 @@ void show_child(const Value& face) {
     if (control_kind_is_checkable(child.kind)) set_check_from_face(child);
     view_invalidate_control(child.control);
     if (is_focal && control_kind_is_edit(child.kind)) {
-        system.activate_window(found.window->window);
+        system.bring_forward(found.window->window);
         system.focus_control(child.control);
         view_trace("[focus] hwnd=%p top=%p focus=%p active=%p\n", handle_pointer(child.control),
                    handle_pointer(found.window->window),

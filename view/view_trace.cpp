@@ -29,3 +29,8 @@ void view_trace_stderr(const char* format, ...) {
     va_end(arguments);
     std::fflush(stderr);
 }
+
+void view_trace_activate(uint64_t window, uint64_t foreground, uint64_t active) {
+    view_trace("[activate] hwnd=%p fg=%p act=%p\n", reinterpret_cast<void*>(window),
+               reinterpret_cast<void*>(foreground), reinterpret_cast<void*>(active));
+}

@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 #include "codecs/png_write.h"
 #include "core/value.h"
 #include "view/event_script.h"
 #include "view/face_paint.h"
+#include "view/view_trace.h"
 
 namespace {
 
@@ -130,6 +134,13 @@ public:
     void activate_window(WindowHandle handle) override {
         if (HeadlessWindow* window = find_window(handle)) window->visible = true;
         active_ = handle;
+        // Like a posted message, the rest (focus, the trace line) waits for the pump.
+        pending_activations_.push_back(handle);
+    }
+
+    void bring_forward(WindowHandle handle) override {
+        if (HeadlessWindow* window = find_window(handle)) window->visible = true;
+        active_ = handle;
     }
 
     void invalidate_window(WindowHandle handle) override {
@@ -221,6 +232,7 @@ public:
     bool clock_is_virtual() const override { return scripted_; }
 
     void pump() override {
+        carry_out_activations();
         fire_due_timers();
         paint_marked();
     }
@@ -263,19 +275,114 @@ public:
     }
 
     void message_box(std::string_view caption, std::string_view text) override {
-        // The box stays up while the script plays; `answer` (or the script's end) closes it.
-        (void)caption;
-        (void)text;
-        ++open_dialogs_;
-        int depth = open_dialogs_;
-        while (open_dialogs_ >= depth && scripted_ && next_command_ < script_.size()) {
-            pump();
-            run_command(script_[next_command_++]);
+        if (!scripted_) {
+            show_box_on_terminal(text);
+            return;
         }
-        if (open_dialogs_ >= depth) open_dialogs_ = depth - 1;
+        // The box stays up while the script plays; `answer` (or the script's end) closes it.
+        HeadlessDialog box;
+        box.caption = caption;
+        box.text = text;
+        run_dialog(box);
+    }
+
+    bool request_files(const FileRequest& request, std::vector<std::string>& chosen) override {
+        // Without a script there is nobody to choose: the dialog answers cancelled.
+        if (!scripted_) return false;
+        HeadlessDialog dialog;
+        dialog.file = true;
+        dialog.request = request;
+        if (early_file_answer_) {
+            answer_file_dialog(dialog, *early_file_answer_);
+            early_file_answer_.reset();
+        } else {
+            run_dialog(dialog);
+        }
+        if (!dialog.accepted) return false;
+        chosen = std::move(dialog.chosen);
+        return true;
     }
 
 private:
+    // A message box or file dialog that is up, with the answer the script gave it.
+    struct HeadlessDialog {
+        bool file = false;
+        std::string caption, text;  // a message box
+        FileRequest request;        // a file dialog
+        bool closed = false;
+        bool accepted = false;
+        std::vector<std::string> chosen;
+    };
+
+    // Plays the script inside the dialog until it is answered or the script ends.
+    void run_dialog(HeadlessDialog& dialog) {
+        dialogs_.push_back(&dialog);
+        struct Pop {
+            std::vector<HeadlessDialog*>& stack;
+            ~Pop() { stack.pop_back(); }
+        } pop{dialogs_};
+        while (!dialog.closed && next_command_ < script_.size()) {
+            pump();
+            run_command(script_[next_command_++]);
+        }
+    }
+
+    // A box with nobody scripted to answer it: its text goes to standard error, and a
+    // person at a terminal dismisses it with Enter, as they would click OK.
+    static void show_box_on_terminal(std::string_view text) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Daxel/View: %.*s\n", static_cast<int>(text.size()), text.data());
+        if (isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+            std::fputs("(press Enter) ", stderr);
+            std::fflush(stderr);
+            int c;
+            while ((c = std::getchar()) != EOF && c != '\n') {
+            }
+            if (c == EOF) std::clearerr(stdin);
+        }
+        std::fflush(stderr);
+    }
+
+    // A `choose` or `cancel` given to a file dialog.
+    static void answer_file_dialog(HeadlessDialog& dialog, const ScriptCommand& command) {
+        dialog.closed = true;
+        if (command.kind != ScriptCommandKind::Choose) return;
+        dialog.accepted = true;
+        for (const std::string& name : command.files) {
+            dialog.chosen.push_back(path_in_folder(dialog.request.directory, name));
+            if (dialog.request.single) break;
+        }
+        if (dialog.request.single && command.files.size() > 1)
+            std::fprintf(stderr, "event script line %d: the dialog takes one file; %s kept\n",
+                         command.line, dialog.chosen.front().c_str());
+    }
+
+    // A name typed into a dialog: one with a slash is a path of its own; a bare name lies
+    // in the dialog's folder.
+    static std::string path_in_folder(const std::string& folder, const std::string& name) {
+        if (name.find('/') != std::string::npos || folder.empty()) return name;
+        return folder.back() == '/' ? folder + name : folder + "/" + name;
+    }
+
+    static void describe(const HeadlessDialog* dialog) {
+        if (!dialog) {
+            std::printf("[dialog] none\n");
+        } else if (!dialog->file) {
+            std::printf("[message-box] caption=\"%s\" text=\"%s\"\n", dialog->caption.c_str(),
+                        dialog->text.c_str());
+        } else {
+            const FileRequest& request = dialog->request;
+            std::string filters;
+            for (const auto& [shown, pattern] : request.filters)
+                filters += (filters.empty() ? "\"" : ",\"") + shown + "\"=" + pattern;
+            std::printf("[file-dialog] %s %s title=\"%s\" folder=\"%s\" file=\"%s\" filters=%s\n",
+                        request.save ? "save" : "open", request.single ? "single" : "multiple",
+                        request.title.c_str(), request.directory.c_str(),
+                        request.file_name.c_str(), filters.c_str());
+        }
+        std::fflush(stdout);
+    }
+
     HeadlessWindow* find_window(WindowHandle handle) {
         auto found = windows_.find(handle);
         return found == windows_.end() ? nullptr : &found->second;
@@ -290,6 +397,19 @@ private:
         for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
             if (it->second.visible) return it->first;
         return 0;
+    }
+
+    // Activations queued since the last pump, in order; those of windows gone meanwhile
+    // are dropped. The activated window takes the keyboard focus from any other window.
+    void carry_out_activations() {
+        std::vector<WindowHandle> queued;
+        queued.swap(pending_activations_);
+        for (WindowHandle handle : queued) {
+            if (!find_window(handle)) continue;
+            if (HeadlessControl* focused = find_control(focus_); focused && focused->window != handle)
+                focus_ = 0;
+            view_trace_activate(handle, handle, handle);
+        }
     }
 
     int64_t next_timer_due() {
@@ -567,7 +687,17 @@ private:
                                  command.text.c_str());
                 break;
             case ScriptCommandKind::Answer:
-                if (open_dialogs_ > 0) --open_dialogs_;
+                if (!dialogs_.empty() && !dialogs_.back()->file) dialogs_.back()->closed = true;
+                break;
+            case ScriptCommandKind::Choose:
+            case ScriptCommandKind::Cancel:
+                if (!dialogs_.empty() && dialogs_.back()->file)
+                    answer_file_dialog(*dialogs_.back(), command);
+                else
+                    early_file_answer_ = command;
+                break;
+            case ScriptCommandKind::Describe:
+                describe(dialogs_.empty() ? nullptr : dialogs_.back());
                 break;
             case ScriptCommandKind::Echo:
                 std::printf("%s\n", command.text.c_str());
@@ -590,7 +720,9 @@ private:
     size_t next_command_ = 0;
     int64_t virtual_now_ = 0;
     int64_t real_start_ = 0;
-    int open_dialogs_ = 0;
+    std::vector<HeadlessDialog*> dialogs_;              // the dialogs up, innermost last
+    std::optional<ScriptCommand> early_file_answer_;   // played before its dialog was up
+    std::vector<WindowHandle> pending_activations_;    // activations the pump carries out
 };
 
 }  // namespace

@@ -88,6 +88,7 @@ public:
     void hide_window(WindowHandle window) override { chosen().hide_window(window); }
     void unhide_window(WindowHandle window) override { chosen().unhide_window(window); }
     void activate_window(WindowHandle window) override { chosen().activate_window(window); }
+    void bring_forward(WindowHandle window) override { chosen().bring_forward(window); }
     void invalidate_window(WindowHandle window) override { chosen().invalidate_window(window); }
     ControlHandle create_control(WindowHandle window, ControlKind kind, int64_t x, int64_t y,
                                  int64_t width, int64_t height,

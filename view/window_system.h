@@ -160,8 +160,12 @@ public:
     virtual void hide_window(WindowHandle window) = 0;
     // Shows a hidden window again (a shown one is left as it is, not raised).
     virtual void unhide_window(WindowHandle window) = 0;
-    // Raises and activates the window.
+    // Raises and activates the window, as a message the pump carries out (a new window's
+    // activation comes after what is already queued).
     virtual void activate_window(WindowHandle window) = 0;
+    // Raises and activates the window at once (the focal face's window, whose control
+    // takes the focus right after). By default the same as activate_window.
+    virtual void bring_forward(WindowHandle window) { activate_window(window); }
     // Requests a repaint of the window background and every control (asynchronous).
     virtual void invalidate_window(WindowHandle window) = 0;
 

@@ -17,9 +17,8 @@ class FixtureProcess {
 public:
     // `program` is a path from the tests folder, such as "net_ftp/ftp_servers.py".
     explicit FixtureProcess(const std::string& program) {
-        std::string tests_folder = __FILE__;
-        tests_folder.resize(tests_folder.rfind("/unit/"));
-        std::string path = tests_folder + "/" + program;
+        // The build names the tests folder (a path taken from __FILE__ may be relative).
+        std::string path = std::string(DAXEL_TEST_SOURCE_DIR) + "/" + program;
         int channel[2];
         if (pipe(channel) != 0) return;
         pid_ = fork();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/memory.h"
 #include "core/series.h"
 
 namespace {
@@ -133,4 +134,81 @@ TEST(Series, CopyRangeIsIndependent) {
     EXPECT_EQ(text_of(copy), "world");
     series_remove(s, 0, 11);
     EXPECT_EQ(text_of(copy), "world");
+}
+
+TEST(Series, ShortByteSeriesMoveOutOfTheirHeaderWhenTheyGrow) {
+    // Short text and raw series start with their bytes in the header's block; growing
+    // must carry every byte (and the text terminator) to storage of their own, and the
+    // series must grow normally from there.
+    struct Case {
+        SeriesKind kind;
+        int32_t capacity;
+        bool starts_inline;
+    } cases[] = {
+        {SeriesKind::Text, 0, true},
+        {SeriesKind::Text, SERIES_SMALL_TEXT_CAPACITY, true},
+        {SeriesKind::Text, SERIES_INLINE_BYTES - 1, true},
+        {SeriesKind::Text, SERIES_INLINE_BYTES, false},
+        {SeriesKind::Raw, SERIES_INLINE_BYTES, true},
+        {SeriesKind::Raw, SERIES_INLINE_BYTES + 1, false},
+        {SeriesKind::Cells, 1, false},
+    };
+    for (const Case& c : cases) {
+        Series* s = series_new(c.kind, c.capacity);
+        EXPECT_EQ(s->storage_inline(), c.starts_inline) << c.capacity;
+        if (c.kind == SeriesKind::Cells) continue;
+        std::string expected;
+        for (int i = 0; i < 300; ++i) {
+            auto byte = static_cast<uint8_t>('!' + i % 90);
+            series_append_byte(s, byte);
+            expected.push_back(static_cast<char>(byte));
+            ASSERT_EQ(std::string(s->text(), s->length), expected) << c.capacity << " at " << i;
+            if (c.kind == SeriesKind::Text) {
+                ASSERT_EQ(s->bytes()[s->length], 0);
+            }
+        }
+        EXPECT_FALSE(s->storage_inline());
+        EXPECT_GE(s->capacity, 300);
+    }
+}
+
+TEST(Series, InlineBytesSurviveCollections) {
+    // Many short strings made and kept while collections run: each must still hold its
+    // own text afterwards (the bytes share a scanned block with the header).
+    constexpr int COUNT = 20000;
+    Value kept = make_block(COUNT);
+    for (int i = 0; i < COUNT; ++i) {
+        std::string text = "s" + std::to_string(i);
+        series_append_cell(kept.series, make_string(text));
+        if (i % 5000 == 0) GC_gcollect();
+    }
+    GC_gcollect();
+    for (int i = 0; i < COUNT; ++i) {
+        const Series* s = kept.series->cells()[i].series;
+        ASSERT_EQ(std::string(s->text(), s->length), "s" + std::to_string(i));
+    }
+}
+
+TEST(Series, NewSeriesStartCleanAfterCollections) {
+    // Series made after others were dropped and collected reuse their blocks: every field
+    // the series code does not set itself must still start cleared.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 5000; ++i) {
+            Series* s = series_new(i % 2 ? SeriesKind::Text : SeriesKind::Cells, i % 40);
+            s->loaded = true;
+            s->keyed = true;
+            s->searches = 7;
+            s->index = reinterpret_cast<BlockIndex*>(s);
+        }
+        GC_gcollect();
+        for (int i = 0; i < 5000; ++i) {
+            Series* s = series_new(i % 2 ? SeriesKind::Raw : SeriesKind::Cells, i % 40);
+            ASSERT_FALSE(s->loaded);
+            ASSERT_FALSE(s->keyed);
+            ASSERT_EQ(s->searches, 0);
+            ASSERT_EQ(s->index, nullptr);
+            ASSERT_EQ(s->refs, 1);
+            ASSERT_EQ(s->length, 0);
+        }
+    }
 }
