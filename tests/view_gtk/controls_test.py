@@ -30,7 +30,7 @@ win: make face [
     pane: reduce [
         make face [offset: 10x10 size: 100x24 style: 'button text: "Press"
             color: 120.160.200 action: func [f v] [print "button action"]]
-        field: make face [offset: 10x40 size: 150x24 style: 'field text: "" feel: ctx-text/edit
+        field: make face [offset: 10x40 size: 130x24 style: 'field text: "" feel: ctx-text/edit
             action: func [f v] [print ["field action" mold f/text]]]
         check: make face [offset: 10x70 size: 100x16 style: 'check text: "Check" data: none
             state: none action: func [f v] [print ["check data" mold f/data]]]
