@@ -164,7 +164,8 @@ public:
 
     void set_window_title(WindowHandle handle, std::string_view title) override {
         if (GtkViewWindow* record = find_window(handle)) {
-            std::string text = gtk_text_from_bytes(title);
+            // View cuts long titles at 511 bytes, maybe inside a character.
+            std::string text = gtk_text_from_bytes(gtk_text_without_split_end(title, 511));
             gtk_.gtk_window_set_title(GTK_WINDOW(record->window), text.c_str());
         }
     }
@@ -282,6 +283,10 @@ public:
         GtkViewControl* control = find_control(handle);
         if (!control) return;
         std::string utf8 = gtk_text_from_bytes(text);
+        // Setting a control's text moves its caret: only a different text is set.
+        if (control_kind_is_native(control->kind) && control->kind != ControlKind::Button &&
+            control_text(handle) == utf8)
+            return;
         switch (control->kind) {
             case ControlKind::Field:
                 gtk_.gtk_entry_set_text(GTK_ENTRY(control->widget), entry_text(utf8).c_str());
