@@ -197,63 +197,65 @@ private:
         return series;
     }
 
+    // One value. Words and integers, most of what boot code holds, are read here; series
+    // and whole cells out of line, so that this stays small.
     Value value() {
         need(1);
         uint8_t tag = *at_++;
-        if (tag == RAW_CELL) {
-            need(sizeof(Value));
-            Value cell;
-            std::memcpy(static_cast<void*>(&cell), at_, sizeof cell);
-            at_ += sizeof cell;
-            return cell;
-        }
+        if (tag == RAW_CELL) return raw_cell();
         if (tag >= static_cast<uint8_t>(TypeCode::Port)) malformed("type");
         auto type = static_cast<TypeCode>(tag);
-        switch (storage_kind(type)) {
-            case StorageKind::Word: {
-                uint64_t index = number();
-                if (index >= symbols_.size()) malformed("spelling index");
-                return make_word(type, symbols_[index]);
-            }
-            case StorageKind::Cells: {
-                need(1);
-                bool loaded = *at_++ & LOADED_FLAG;
-                int32_t position = length_number();
-                int32_t count = length_number();
-                Series* series = new_series(SeriesKind::Cells, count);
-                series->loaded = loaded;
-                // Filled one by one and counted as it grows, so that the collector always
-                // sees the cells read so far through the series.
-                for (int32_t i = 0; i < count; ++i) {
-                    series->cells()[i] = value();
-                    series->length = i + 1;
-                }
-                return make_series_value(type, series, position);
-            }
-            case StorageKind::Text:
-            case StorageKind::Raw: {
-                int32_t position = length_number();
-                int32_t length = length_number();
-                need(static_cast<size_t>(length));
-                SeriesKind kind = storage_kind(type) == StorageKind::Text ? SeriesKind::Text
-                                                                          : SeriesKind::Raw;
-                Series* series = new_series(kind, length);
-                std::memcpy(series->data, at_, static_cast<size_t>(length));
-                series->length = length;
-                series_terminate(series);
-                at_ += length;
-                return make_series_value(type, series, position);
-            }
-            case StorageKind::Scalar:
-                if (type != TypeCode::Integer) malformed("scalar without its cell");
-                {
-                    uint64_t zigzag = number();
-                    auto integer = static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
-                    return make_integer(integer);
-                }
-            case StorageKind::Record: break;
+        StorageKind kind = storage_kind(type);
+        if (kind == StorageKind::Word) {
+            uint64_t index = number();
+            if (index >= symbols_.size()) malformed("spelling index");
+            return make_word(type, symbols_[index]);
         }
-        malformed("record");
+        if (type == TypeCode::Integer) {
+            uint64_t zigzag = number();
+            return make_integer(static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1)));
+        }
+        if (kind == StorageKind::Cells) return block_value(type);
+        if (kind == StorageKind::Text || kind == StorageKind::Raw) return bytes_value(type);
+        malformed(kind == StorageKind::Record ? "record" : "scalar without its cell");
+    }
+
+    [[gnu::noinline]] Value raw_cell() {
+        need(sizeof(Value));
+        Value cell;
+        std::memcpy(static_cast<void*>(&cell), at_, sizeof cell);
+        at_ += sizeof cell;
+        return cell;
+    }
+
+    [[gnu::noinline]] Value block_value(TypeCode type) {
+        need(1);
+        bool loaded = *at_++ & LOADED_FLAG;
+        int32_t position = length_number();
+        int32_t count = length_number();
+        Series* series = new_series(SeriesKind::Cells, count);
+        series->loaded = loaded;
+        // Filled one by one and counted as it grows, so that the collector always sees the
+        // cells read so far through the series.
+        for (int32_t i = 0; i < count; ++i) {
+            series->cells()[i] = value();
+            series->length = i + 1;
+        }
+        return make_series_value(type, series, position);
+    }
+
+    [[gnu::noinline]] Value bytes_value(TypeCode type) {
+        int32_t position = length_number();
+        int32_t length = length_number();
+        need(static_cast<size_t>(length));
+        SeriesKind kind =
+            storage_kind(type) == StorageKind::Text ? SeriesKind::Text : SeriesKind::Raw;
+        Series* series = new_series(kind, length);
+        std::memcpy(series->data, at_, static_cast<size_t>(length));
+        series->length = length;
+        series_terminate(series);
+        at_ += length;
+        return make_series_value(type, series, position);
     }
 
     const uint8_t* at_;
