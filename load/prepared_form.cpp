@@ -52,6 +52,10 @@ private:
         } while (number);
     }
 
+    static bool same_cell(const Value& a, const Value& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+
     bool fail(const std::string& reason) {
         why_ = reason;
         return false;
@@ -72,7 +76,11 @@ private:
     bool write_value(const Value& value, std::string& out) {
         TypeCode type = value.type;
         StorageKind kind = storage_kind(type);
+        // Only what the reader rebuilds exactly: an unbound word, a series value on a series
+        // as it was made (no aliasing, no index); anything else is no scanner output.
         if (kind == StorageKind::Word) {
+            if (!same_cell(value, make_word(type, value.word.symbol)))
+                return fail("a bound word");
             out.push_back(static_cast<char>(type));
             put_number(out, spelling_index(value.word.symbol));
             return true;
@@ -80,6 +88,9 @@ private:
         if (kind == StorageKind::Cells || kind == StorageKind::Text || kind == StorageKind::Raw) {
             const Series* series = value.series;
             if (value.position < 0) return fail("a series value before its head");
+            if (!same_cell(value, make_series_value(type, value.series, value.position)) ||
+                series->refs != 1 || series->keyed || series->index || series->searches)
+                return fail("a series value or series not as loading makes them");
             if (!first_visit(series)) return false;
             out.push_back(static_cast<char>(type));
             if (kind == StorageKind::Cells) {
@@ -98,8 +109,7 @@ private:
         if (kind != StorageKind::Scalar || type == TypeCode::Vector || type >= TypeCode::Port)
             return fail(std::string("a value of type ") + datatype_name(type));
         if (type == TypeCode::Integer) {
-            Value plain = make_integer(value.integer);
-            if (std::memcmp(&plain, &value, sizeof value) == 0) {
+            if (same_cell(value, make_integer(value.integer))) {
                 out.push_back(static_cast<char>(type));
                 uint64_t bits = static_cast<uint64_t>(value.integer);
                 put_number(out, (bits << 1) ^ (value.integer < 0 ? ~uint64_t{0} : 0));
