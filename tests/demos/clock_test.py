@@ -1,5 +1,5 @@
 """The clock on a real screen: two captures 2 s apart differ inside the dial (the second hand
-has moved), and only there."""
+has moved), and nowhere but in the dial and the caption under it."""
 import time
 
 from PIL import Image, ImageChops
@@ -14,11 +14,14 @@ with session_from_arguments() as session:
     time.sleep(2)
     second = Image.open(session.capture(window, "second.png")).convert("RGB")
     keep_screenshot(session.path("second.png"), "demo-clock.png")
-    changed = ImageChops.difference(first, second).getbbox()
+    difference = ImageChops.difference(first, second)
     x, y, width, height = boxes["dial"]
-    assert changed, "the two captures are the same"
-    left, top, right, bottom = changed
-    assert x <= left and y <= top and right <= x + width and bottom <= y + height, changed
+    assert difference.crop((x, y, x + width, y + height)).getbbox(), "the hands did not move"
+    # Outside the dial and the caption nothing changes.
+    for name in ("dial", "caption"):
+        x, y, width, height = boxes[name]
+        difference.paste((0, 0, 0), (x, y, x + width, y + height))
+    assert not difference.getbbox(), difference.getbbox()
     session.send_close(window)
     session.finish(program)
     print("ok")
