@@ -14,6 +14,7 @@
 
 #include "view/gtk_file_chooser.h"
 #include "view/gtk_support.h"
+#include "view/view_trace.h"
 
 namespace {
 
@@ -196,6 +197,15 @@ public:
     }
 
     void activate_window(WindowHandle handle) override {
+        if (GtkViewWindow* record = find_window(handle)) {
+            gtk_.gtk_window_present(GTK_WINDOW(record->window));
+            view_trace_activate(handle, handle, handle);
+        }
+    }
+
+    // The focal face's window: raised the same way, but it is no new window's activation,
+    // so no trace line (as on the headless system).
+    void bring_forward(WindowHandle handle) override {
         if (GtkViewWindow* record = find_window(handle))
             gtk_.gtk_window_present(GTK_WINDOW(record->window));
     }
