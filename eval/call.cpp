@@ -357,18 +357,6 @@ Value call_function(Callable* record, Value* args, int count) {
         new (&slots[i]) Value(take_argument(record->arg_kinds[i], block, position));
 }
 
-// collect_arguments for if, either and unless: two or three arguments, unrolled.
-[[gnu::always_inline]] inline void collect_conditional_arguments(const Callable* record,
-                                                                 Value* slots,
-                                                                 const Value& block,
-                                                                 int32_t& position) {
-    int count = record->arg_count;
-    if (count > 0) new (&slots[0]) Value(take_argument(record->arg_kinds[0], block, position));
-    if (count > 1) new (&slots[1]) Value(take_argument(record->arg_kinds[1], block, position));
-    for (int i = 2; i < count; ++i)
-        new (&slots[i]) Value(take_argument(record->arg_kinds[i], block, position));
-}
-
 // True when a refinement is written right after the arguments (`append/only` aside, the
 // rare way to pass one).
 inline bool next_is_refinement(const Value& block, int32_t position) {
@@ -478,7 +466,7 @@ constexpr int INLINE_NATIVE_SLOTS = 8;
         case CallKind::Conditional: {
             // The commonest natives: their branch runs from here.
             Value args[INLINE_NATIVE_ARGS];
-            collect_conditional_arguments(record, args, block, position);
+            collect_arguments(record, args, block, position);
             const Value* branch = conditional_branch(record->handler, args, record->arg_count);
             // walk_body, with a plain value answered as it stands (no copy through a result).
             if (!branch) return make_none();

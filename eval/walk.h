@@ -107,39 +107,19 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
 [[gnu::always_inline]] inline void walk_operator(const Value& block, int32_t& position,
                                                  Value& value, Callable* op) {
     ++position;
-    // A right operand that stands for itself is read in place, and so is the value of a
-    // word (`i + j`), which is looked up once: a function it names is called from here.
-    // Anything else, and every failure, takes the general step, which also reports an
-    // undefined word.
+    // A right operand that stands for itself is read in place. (A word operand goes through
+    // the step: reading a number word's value here took fewer instructions but made
+    // recursive code through operators slower in time, and calling a function from here
+    // gave every nested call a larger frame.)
     Series* series = block.series;
-    Value right;
     if (position < series->length) {
-        Value& cell = series->cells()[position];
-        if (!evaluates_to_other(cell.type)) {
-            if (walk_integer_operator(op, value, cell, value)) {
-                ++position;
-                return;
-            }
-        } else if (cell.type == TypeCode::Word) {
-            if (const Value* slot = eval_lookup_word(cell)) {
-                if (!is_callable_kind(slot->type)) {
-                    if (walk_integer_operator(op, value, *slot, value)) {
-                        ++position;
-                        return;
-                    }
-                } else {
-                    current_block.series = series;
-                    current_block.index = position;
-                    ++position;
-                    right = collect_and_call(slot->callable, block, position);
-                    if (!walk_integer_operator(op, value, right, value))
-                        value = eval_call_operator(op, value, right);
-                    return;
-                }
-            }
+        const Value& cell = series->cells()[position];
+        if (!evaluates_to_other(cell.type) && walk_integer_operator(op, value, cell, value)) {
+            ++position;
+            return;
         }
     }
-    right = walk_step(block, position);
+    Value right = walk_step(block, position);
     if (!walk_integer_operator(op, value, right, value))
         value = eval_call_operator(op, value, right);
 }

@@ -1,5 +1,6 @@
 // The start-up order. Each step finishes before the next starts; later subsystems add
-// their registration steps here in their place in the sequence.
+// their registration steps here in their place in the sequence. The boot texts come as
+// the blocks the build scanned them into (host/boot_texts.h), not scanned again here.
 #include "host/startup.h"
 
 #include <cstdio>

@@ -52,6 +52,10 @@ private:
         } while (number);
     }
 
+    static bool same_cell(const Value& a, const Value& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+
     bool fail(const std::string& reason) {
         why_ = reason;
         return false;
@@ -72,7 +76,11 @@ private:
     bool write_value(const Value& value, std::string& out) {
         TypeCode type = value.type;
         StorageKind kind = storage_kind(type);
+        // Only what the reader rebuilds exactly: an unbound word, a series value on a series
+        // as it was made (no aliasing, no index); anything else is no scanner output.
         if (kind == StorageKind::Word) {
+            if (!same_cell(value, make_word(type, value.word.symbol)))
+                return fail("a bound word");
             out.push_back(static_cast<char>(type));
             put_number(out, spelling_index(value.word.symbol));
             return true;
@@ -80,6 +88,9 @@ private:
         if (kind == StorageKind::Cells || kind == StorageKind::Text || kind == StorageKind::Raw) {
             const Series* series = value.series;
             if (value.position < 0) return fail("a series value before its head");
+            if (!same_cell(value, make_series_value(type, value.series, value.position)) ||
+                series->refs != 1 || series->keyed || series->index || series->searches)
+                return fail("a series value or series not as loading makes them");
             if (!first_visit(series)) return false;
             out.push_back(static_cast<char>(type));
             if (kind == StorageKind::Cells) {
@@ -98,8 +109,7 @@ private:
         if (kind != StorageKind::Scalar || type == TypeCode::Vector || type >= TypeCode::Port)
             return fail(std::string("a value of type ") + datatype_name(type));
         if (type == TypeCode::Integer) {
-            Value plain = make_integer(value.integer);
-            if (std::memcmp(&plain, &value, sizeof value) == 0) {
+            if (same_cell(value, make_integer(value.integer))) {
                 out.push_back(static_cast<char>(type));
                 uint64_t bits = static_cast<uint64_t>(value.integer);
                 put_number(out, (bits << 1) ^ (value.integer < 0 ? ~uint64_t{0} : 0));
@@ -197,63 +207,65 @@ private:
         return series;
     }
 
+    // One value. Words and integers, most of what boot code holds, are read here; series
+    // and whole cells out of line, so that this stays small.
     Value value() {
         need(1);
         uint8_t tag = *at_++;
-        if (tag == RAW_CELL) {
-            need(sizeof(Value));
-            Value cell;
-            std::memcpy(static_cast<void*>(&cell), at_, sizeof cell);
-            at_ += sizeof cell;
-            return cell;
-        }
+        if (tag == RAW_CELL) return raw_cell();
         if (tag >= static_cast<uint8_t>(TypeCode::Port)) malformed("type");
         auto type = static_cast<TypeCode>(tag);
-        switch (storage_kind(type)) {
-            case StorageKind::Word: {
-                uint64_t index = number();
-                if (index >= symbols_.size()) malformed("spelling index");
-                return make_word(type, symbols_[index]);
-            }
-            case StorageKind::Cells: {
-                need(1);
-                bool loaded = *at_++ & LOADED_FLAG;
-                int32_t position = length_number();
-                int32_t count = length_number();
-                Series* series = new_series(SeriesKind::Cells, count);
-                series->loaded = loaded;
-                // Filled one by one and counted as it grows, so that the collector always
-                // sees the cells read so far through the series.
-                for (int32_t i = 0; i < count; ++i) {
-                    series->cells()[i] = value();
-                    series->length = i + 1;
-                }
-                return make_series_value(type, series, position);
-            }
-            case StorageKind::Text:
-            case StorageKind::Raw: {
-                int32_t position = length_number();
-                int32_t length = length_number();
-                need(static_cast<size_t>(length));
-                SeriesKind kind = storage_kind(type) == StorageKind::Text ? SeriesKind::Text
-                                                                          : SeriesKind::Raw;
-                Series* series = new_series(kind, length);
-                std::memcpy(series->data, at_, static_cast<size_t>(length));
-                series->length = length;
-                series_terminate(series);
-                at_ += length;
-                return make_series_value(type, series, position);
-            }
-            case StorageKind::Scalar:
-                if (type != TypeCode::Integer) malformed("scalar without its cell");
-                {
-                    uint64_t zigzag = number();
-                    auto integer = static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
-                    return make_integer(integer);
-                }
-            case StorageKind::Record: break;
+        StorageKind kind = storage_kind(type);
+        if (kind == StorageKind::Word) {
+            uint64_t index = number();
+            if (index >= symbols_.size()) malformed("spelling index");
+            return make_word(type, symbols_[index]);
         }
-        malformed("record");
+        if (type == TypeCode::Integer) {
+            uint64_t zigzag = number();
+            return make_integer(static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1)));
+        }
+        if (kind == StorageKind::Cells) return block_value(type);
+        if (kind == StorageKind::Text || kind == StorageKind::Raw) return bytes_value(type);
+        malformed(kind == StorageKind::Record ? "record" : "scalar without its cell");
+    }
+
+    [[gnu::noinline]] Value raw_cell() {
+        need(sizeof(Value));
+        Value cell;
+        std::memcpy(static_cast<void*>(&cell), at_, sizeof cell);
+        at_ += sizeof cell;
+        return cell;
+    }
+
+    [[gnu::noinline]] Value block_value(TypeCode type) {
+        need(1);
+        bool loaded = *at_++ & LOADED_FLAG;
+        int32_t position = length_number();
+        int32_t count = length_number();
+        Series* series = new_series(SeriesKind::Cells, count);
+        series->loaded = loaded;
+        // Filled one by one and counted as it grows, so that the collector always sees the
+        // cells read so far through the series.
+        for (int32_t i = 0; i < count; ++i) {
+            series->cells()[i] = value();
+            series->length = i + 1;
+        }
+        return make_series_value(type, series, position);
+    }
+
+    [[gnu::noinline]] Value bytes_value(TypeCode type) {
+        int32_t position = length_number();
+        int32_t length = length_number();
+        need(static_cast<size_t>(length));
+        SeriesKind kind =
+            storage_kind(type) == StorageKind::Text ? SeriesKind::Text : SeriesKind::Raw;
+        Series* series = new_series(kind, length);
+        std::memcpy(series->data, at_, static_cast<size_t>(length));
+        series->length = length;
+        series_terminate(series);
+        at_ += length;
+        return make_series_value(type, series, position);
     }
 
     const uint8_t* at_;

@@ -36,7 +36,8 @@ struct PreparedText {
 };
 
 // Appends the prepared form of `block` (a loaded block) to `out`. False, with `why` set,
-// when the block holds something no text scans to (a record, a shared series).
+// when the block holds something no text scans to (a record, a bound word, a shared or
+// edited series).
 bool prepared_form_write(const Value& block, std::string& out, std::string& why);
 
 // The block `load_text` gives for the text that was prepared. The bytes must come from

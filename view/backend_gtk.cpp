@@ -14,6 +14,7 @@
 
 #include "view/gtk_file_chooser.h"
 #include "view/gtk_support.h"
+#include "view/view_trace.h"
 
 namespace {
 
@@ -164,7 +165,8 @@ public:
 
     void set_window_title(WindowHandle handle, std::string_view title) override {
         if (GtkViewWindow* record = find_window(handle)) {
-            std::string text = gtk_text_from_bytes(title);
+            // View cuts long titles at 511 bytes, maybe inside a character.
+            std::string text = gtk_text_from_bytes(gtk_text_without_split_end(title, 511));
             gtk_.gtk_window_set_title(GTK_WINDOW(record->window), text.c_str());
         }
     }
@@ -195,6 +197,15 @@ public:
     }
 
     void activate_window(WindowHandle handle) override {
+        if (GtkViewWindow* record = find_window(handle)) {
+            gtk_.gtk_window_present(GTK_WINDOW(record->window));
+            view_trace_activate(handle, handle, handle);
+        }
+    }
+
+    // The focal face's window: raised the same way, but it is no new window's activation,
+    // so no trace line (as on the headless system).
+    void bring_forward(WindowHandle handle) override {
         if (GtkViewWindow* record = find_window(handle))
             gtk_.gtk_window_present(GTK_WINDOW(record->window));
     }
@@ -282,6 +293,10 @@ public:
         GtkViewControl* control = find_control(handle);
         if (!control) return;
         std::string utf8 = gtk_text_from_bytes(text);
+        // Setting a control's text moves its caret: only a different text is set.
+        if (control_kind_is_native(control->kind) && control->kind != ControlKind::Button &&
+            control_text(handle) == utf8)
+            return;
         switch (control->kind) {
             case ControlKind::Field:
                 gtk_.gtk_entry_set_text(GTK_ENTRY(control->widget), entry_text(utf8).c_str());

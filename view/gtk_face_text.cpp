@@ -17,6 +17,8 @@ namespace {
 // A face asking for a giant font would make Pango lay out and cache giant glyphs for
 // nothing: nothing taller than this is drawn.
 constexpr int64_t LARGEST_FONT_PIXELS = 2048;
+// Fonts kept at once; a script cycling through endless names or sizes starts the cache over.
+constexpr size_t CACHED_FONTS = 256;
 
 using FontKey = std::tuple<std::string, int64_t, bool, bool>;
 
@@ -51,6 +53,11 @@ PangoFontDescription* cached_description(const GtkLibrary& gtk, const FaceFontSp
     FontKey key = font_key(spec);
     auto found = cache.descriptions.find(key);
     if (found != cache.descriptions.end()) return found->second;
+    if (cache.descriptions.size() >= CACHED_FONTS) {
+        for (auto& [unused, old] : cache.descriptions) gtk.pango_font_description_free(old);
+        cache.descriptions.clear();
+        cache.line_heights.clear();
+    }
     PangoFontDescription* description = gtk.pango_font_description_new();
     gtk.pango_font_description_set_family(description, std::get<0>(key).c_str());
     // The face's size is a character height in pixels, as the absolute size is.

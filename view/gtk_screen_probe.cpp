@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -108,11 +109,19 @@ std::string find_cookie(int number) {
     }
 }
 
-bool read_all(int fd, uint8_t* buffer, size_t length) {
+int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads `length` bytes unless the deadline (monotonic milliseconds) passes first.
+bool read_all(int fd, uint8_t* buffer, size_t length, int64_t deadline) {
     size_t done = 0;
     while (done < length) {
+        int64_t left = deadline - monotonic_ms();
         pollfd waiting{fd, POLLIN, 0};
-        if (poll(&waiting, 1, GREETING_TIMEOUT_MS) <= 0) return false;
+        if (left <= 0 || poll(&waiting, 1, static_cast<int>(left)) <= 0) return false;
         ssize_t got = read(fd, buffer + done, length - done);
         if (got <= 0) return false;
         done += static_cast<size_t>(got);
@@ -172,10 +181,11 @@ bool x11_probe_screen_size(int64_t& width, int64_t& height) {
     request.resize(padded(request.size()), 0);
     bool found = false;
     uint8_t header[8];
+    int64_t deadline = monotonic_ms() + GREETING_TIMEOUT_MS;
     if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size()) &&
-        read_all(fd, header, sizeof header) && header[0] == 1) {
+        read_all(fd, header, sizeof header, deadline) && header[0] == 1) {
         std::vector<uint8_t> body(static_cast<size_t>(header[6] | header[7] << 8) * 4);
-        found = read_all(fd, body.data(), body.size()) &&
+        found = read_all(fd, body.data(), body.size(), deadline) &&
                 screen_from_greeting(body, name.screen, width, height);
     }
     close(fd);

@@ -54,3 +54,17 @@ std::string_view gtk_text_cut(std::string_view text, size_t limit) {
     while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end);
 }
+
+std::string_view gtk_text_without_split_end(std::string_view text, size_t limit) {
+    if (text.size() < limit) return text;
+    // The last lead byte and what follows it: a split sequence is shorter than its lead says.
+    size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 4) {
+        --lead;
+        uint8_t byte = static_cast<uint8_t>(text[lead]);
+        if ((byte & 0xC0) == 0x80) continue;
+        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 1;
+        return length > text.size() - lead ? text.substr(0, lead) : text;
+    }
+    return text;
+}

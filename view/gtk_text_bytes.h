@@ -11,3 +11,6 @@
 std::string gtk_text_from_bytes(std::string_view bytes);
 // At most `limit` bytes of UTF-8 text, cut before the character that would not fit whole.
 std::string_view gtk_text_cut(std::string_view text, size_t limit);
+// A text that an earlier cut at `limit` bytes may have split inside a UTF-8 sequence, without
+// that sequence's first bytes (other texts are returned whole).
+std::string_view gtk_text_without_split_end(std::string_view text, size_t limit);

@@ -135,12 +135,14 @@ public:
         if (HeadlessWindow* window = find_window(handle)) window->visible = true;
         active_ = handle;
         // Like a posted message, the rest (focus, the trace line) waits for the pump.
-        pending_activations_.push_back(handle);
+        supersede_queued_activations();
+        pending_activations_.push_back({handle, true});
     }
 
     void bring_forward(WindowHandle handle) override {
         if (HeadlessWindow* window = find_window(handle)) window->visible = true;
         active_ = handle;
+        supersede_queued_activations();
     }
 
     void invalidate_window(WindowHandle handle) override {
@@ -399,16 +401,26 @@ private:
         return 0;
     }
 
+    // A window brought forward later wins the focus: activations queued before it no
+    // longer take the focus when the pump carries them out (a window shown and then a
+    // pop-up whose field was focused, before any pump, would otherwise lose what is typed
+    // into that field to the window below).
+    void supersede_queued_activations() {
+        for (QueuedActivation& queued : pending_activations_) queued.takes_focus = false;
+    }
+
     // Activations queued since the last pump, in order; those of windows gone meanwhile
-    // are dropped. The activated window takes the keyboard focus from any other window.
+    // are dropped. The newest activated window takes the keyboard focus from any other
+    // window.
     void carry_out_activations() {
-        std::vector<WindowHandle> queued;
+        std::vector<QueuedActivation> queued;
         queued.swap(pending_activations_);
-        for (WindowHandle handle : queued) {
-            if (!find_window(handle)) continue;
-            if (HeadlessControl* focused = find_control(focus_); focused && focused->window != handle)
+        for (const QueuedActivation& activation : queued) {
+            if (!find_window(activation.window)) continue;
+            if (HeadlessControl* focused = find_control(focus_);
+                activation.takes_focus && focused && focused->window != activation.window)
                 focus_ = 0;
-            view_trace_activate(handle, handle, handle);
+            view_trace_activate(activation.window, activation.window, activation.window);
         }
     }
 
@@ -722,7 +734,11 @@ private:
     int64_t real_start_ = 0;
     std::vector<HeadlessDialog*> dialogs_;              // the dialogs up, innermost last
     std::optional<ScriptCommand> early_file_answer_;   // played before its dialog was up
-    std::vector<WindowHandle> pending_activations_;    // activations the pump carries out
+    struct QueuedActivation {
+        WindowHandle window;
+        bool takes_focus;  // false once another window was brought forward after it
+    };
+    std::vector<QueuedActivation> pending_activations_;  // activations the pump carries out
 };
 
 }  // namespace

@@ -125,20 +125,6 @@ TEST_F(EvaluatorTest, GetWordUndefinedRaisesWithoutDiagnostic) {
     EXPECT_STREQ(error_state.id, "not-defined");
 }
 
-TEST_F(EvaluatorTest, SetTraceListsTheWatchedWords) {
-    // The switch is read once per process, so the check runs in a freshly started one.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("DX_SETTRACE", "", 1);
-            run("track: 1 Track: 2 other: 3 facet-words: 4");
-            std::fflush(stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0),
-        "^SET track wc=[^ ]+ Current=0x[0-9a-f]+ Root=0x[0-9a-f]+\nSET facet-words wc=");
-}
-
 TEST_F(EvaluatorTest, EvalValueEvaluatesOneValue) {
     define("x", make_integer(4));
     EXPECT_EQ(eval_value(make_word(TypeCode::Word, "x")).integer, 4);

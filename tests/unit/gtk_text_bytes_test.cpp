@@ -36,3 +36,19 @@ TEST(GtkTextBytes, CutAtCharacterBoundaries) {
     };
     for (const auto& c : cases) EXPECT_EQ(gtk_text_cut(text, c.limit), c.kept) << c.limit;
 }
+
+TEST(GtkTextBytes, SplitEndDroppedOnlyFromCutTexts) {
+    const struct {
+        std::string text;
+        size_t limit;
+        std::string kept;
+    } cases[] = {
+        {"abc\xC3", 4, "abc"},                  // cut after the lead byte of é
+        {"ab\xF0\x9F\x99", 5, "ab"},           // cut inside a four-byte character
+        {"abc\xC3\xA9", 5, "abc\xC3\xA9"},    // whole character at the end
+        {"abc\xC3", 10, "abc\xC3"},             // shorter than the limit: not cut, kept
+        {"abcd", 4, "abcd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gtk_text_without_split_end(c.text, c.limit), c.kept) << c.text;
+}

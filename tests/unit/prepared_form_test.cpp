@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/context.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "host/boot_texts.h"
@@ -127,6 +128,13 @@ TEST(PreparedForm, ValuesNoTextScansToAreRefused) {
     series_cell_at(block.series, 0)[0] = make_object(nullptr);
     EXPECT_FALSE(prepared_form_write(block, bytes, why));
     EXPECT_NE(why.find("object!"), std::string::npos) << why;
+
+    // A bound word would come back unbound.
+    Value bound = load_text("a b");
+    series_cell_at(bound.series, 1)->binding = root_context;
+    why.clear();
+    EXPECT_FALSE(prepared_form_write(bound, bytes, why));
+    EXPECT_NE(why.find("bound word"), std::string::npos) << why;
 
     // One series reached twice would come back as two.
     Value shared = load_text("[x] y");

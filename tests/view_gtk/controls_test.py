@@ -30,7 +30,7 @@ win: make face [
     pane: reduce [
         make face [offset: 10x10 size: 100x24 style: 'button text: "Press"
             color: 120.160.200 action: func [f v] [print "button action"]]
-        field: make face [offset: 10x40 size: 150x24 style: 'field text: "" feel: ctx-text/edit
+        field: make face [offset: 10x40 size: 130x24 style: 'field text: "" feel: ctx-text/edit
             action: func [f v] [print ["field action" mold f/text]]]
         check: make face [offset: 10x70 size: 100x16 style: 'check text: "Check" data: none
             state: none action: func [f v] [print ["check data" mold f/data]]]
@@ -57,13 +57,16 @@ view/new win
 wait 0.3
 print "ready"
 wait []
-print ["closed after" closes "requests"]
+lines: 0
+foreach c area/text [if c = #"^/" [lines: lines + 1]]
+print ["closed after" closes "requests;" lines "line feeds in the area"]
 """
 
 with session_from_arguments() as session:
     program = session.run(SCRIPT)
     session.wait_output(program, "ready")
     window = session.window("Daxel - Controls")
+    session.wait_pixel(window, 100, 20, (120, 160, 200))  # the button
     session.send_close(window)
     # The area was given the byte E9 alone, which is not UTF-8: it went to GTK as Latin-1
     # (an e with an acute accent) and comes back in UTF-8.
@@ -92,6 +95,10 @@ with session_from_arguments() as session:
     # Printable keys go to the focused control; View takes control chords and function keys.
     session.key("ctrl+c", "F5")
     session.wait_output(program, "key f5")
+    # Enter in an area: the window's detect hears it first, then the area takes it.
+    session.click(window, 250, 60)
+    session.key("Return")
+    session.wait_output(program, 'key #"^M"')
     if os.environ.get("DX_GUI_SCREENSHOTS"):
         time.sleep(1)  # GTK's check and radio animations come to rest
         session.capture(window, "controls.png")
@@ -105,6 +112,6 @@ with session_from_arguments() as session:
     assert lines.count("inner down 40x40") == 1, output
     assert lines.count("radios true false") == 1, output  # the radio unchecked is not clicked
     keys = [line for line in lines if line.startswith("key")]
-    assert keys == ['key #"^C"', "key f5"], output
-    assert lines[-1] == "closed after 2 requests", output
+    assert keys == ['key #"^C"', "key f5", 'key #"^M"'], output
+    assert lines[-1] == "closed after 2 requests; 2 line feeds in the area", output
     print("ok")

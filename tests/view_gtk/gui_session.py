@@ -118,6 +118,20 @@ class GuiSession:
             time.sleep(0.02)
         raise AssertionError("window %r still there" % title)
 
+    def wait_pixel(self, window, x, y, colour, timeout=10):
+        """Waits until the window shows `colour` (r, g, b) at (x, y): what is there is laid
+        out and painted, so input sent now reaches it."""
+        from PIL import Image
+        deadline = time.monotonic() + timeout
+        seen = None
+        while time.monotonic() < deadline:
+            with Image.open(self.capture(window, "ready.png")) as picture:
+                seen = picture.convert("RGB").getpixel((x, y))
+            if seen == tuple(colour):
+                return
+            time.sleep(0.05)
+        raise AssertionError("window shows %r at %d,%d, not %r" % (seen, x, y, colour))
+
     def click(self, window, x, y):
         self.tool("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
 

@@ -78,6 +78,7 @@ with session_from_arguments() as session:
     screen = session.run(CANVASES)
     session.wait_output(screen, "ready")
     window = session.window("Daxel - Pixels")
+    session.wait_pixel(window, 230, 170, (0, 200, 0))  # the last canvas
     captured = session.capture(window, "screen.png")
     if shots:
         Image.open(captured).save(os.path.join(shots, "view-canvases.png"))
@@ -92,6 +93,8 @@ with session_from_arguments() as session:
     session.wait_output(sizes, "ready")
     window = session.window("Daxel - Sizes")
     clipped = session.window("Daxel - Clipped")
+    session.wait_pixel(window, 20, 20, (0, 0, 0))  # the button
+    session.wait_pixel(clipped, 60, 40, (10, 200, 30))
     picture = Image.open(session.capture(window, "sizes.png")).convert("RGB")
     background = (255, 0, 255)
     expected = [

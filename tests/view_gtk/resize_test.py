@@ -7,7 +7,7 @@ SCRIPT = r"""
 a: make face [size: 200x150 offset: 10x10 text: "Resizable" options: [resize]
     feel: make feel [detect: func [f e] [if e/type = 'resize [print ["resize a" e/offset f/size]] e]]
     pane: reduce [make face [offset: 10x10 size: 50x50 color: 255.0.0]]]
-b: make face [size: 200x150 offset: 300x10 text: "Fixed"
+b: make face [size: 200x150 offset: 300x10 text: "Fixed" color: 0.0.255
     feel: make feel [detect: func [f e] [if e/type = 'resize [print ["resize b" e/offset]] e]]]
 view/new a
 view/new b
@@ -22,6 +22,8 @@ with session_from_arguments() as session:
     session.wait_output(program, "ready")
     resizable = session.window("Daxel - Resizable")
     fixed = session.window("Daxel - Fixed")
+    session.wait_pixel(resizable, 20, 20, (255, 0, 0))
+    session.wait_pixel(fixed, 100, 100, (0, 0, 255))
     session.resize(resizable, 260, 180)
     session.wait_output(program, "resize a 260x180 260x180")
     session.resize(fixed, 250, 170)

@@ -2,7 +2,8 @@
 """The GTK file chooser in a real X server: each case shows it through chooser_probe with a
 request, plays keys at it with xdotool and compares what the chooser answered.
 
-Usage: gtk_chooser.py CHOOSER_PROBE. Starts its own Xvfb on a free display (-displayfd)
+Usage: gtk_chooser.py CHOOSER_PROBE DAXEL_VIEW. The last cases go through the interpreter:
+local-request-file and request-file on the GTK window system. Starts its own Xvfb on a free display (-displayfd)
 and stops it by its process id."""
 import os
 import shutil
@@ -28,12 +29,12 @@ def start_xvfb():
     return server, ":" + number
 
 
-def run_case(command, title, env, keys, settle):
+def run_case(command, title, env, keys, settle, cwd=None):
     """Runs the probe, finds its chooser by `title`, types `keys` (xdotool commands) and
     returns the probe's output lines, or None when it did not answer (keys lost on a
     loaded machine)."""
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               env=env)
+                               env=env, cwd=cwd)
     try:
         window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                                  title], capture_output=True, text=True, env=env,
@@ -54,19 +55,19 @@ def run_case(command, title, env, keys, settle):
     return out.decode("utf-8", "replace").splitlines()
 
 
-def answers(command, title, env, keys, settle, accept):
+def answers(command, title, env, keys, settle, accept, cwd=None):
     """The chooser's answer to the keys; a second try, given more time to settle, when the
     first answer is not accepted (the machine is shared and the X server slow at times)."""
     lines = None
     for attempt in range(2):
-        lines = run_case(command, title, env, keys, settle * (attempt + 1))
+        lines = run_case(command, title, env, keys, settle * (attempt + 1), cwd)
         if lines is not None and accept(lines):
             return lines, True
     return lines, False
 
 
 def main():
-    probe = sys.argv[1]
+    probe, daxel_view = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
         print("Xvfb and xdotool are needed (scripts/ensure-packages installs them)")
         return 1
@@ -80,6 +81,8 @@ def main():
     path = lambda name: os.path.join(folder, name)
     all_files = ["--filter", "All Files (*.*)", "*.*"]
     select_all = [["key", "ctrl+a"], ["key", "Return"]]
+    typed_readme = [["key", "ctrl+l"], ["sleep", "0.5"], ["type", "--delay", "20", "README"],
+                    ["sleep", "0.3"], ["key", "Return"]]
     cases = [
         # (what it shows, probe arguments, keys, settle seconds, expected answer)
         ("a typed name and Enter choose that file", all_files,
@@ -136,6 +139,23 @@ def main():
         if not ok:
             failures += 1
             print(f"FAIL a Latin-1 title: answered {lines}")
+        # Through the interpreter: the block written back with the folder and the files the
+        # chooser answered, and request-file's folder "." taken as the current one.
+        script = ('p: reduce ["Block" none %. [] ["Text"] ["*.txt"] none none] '
+                  'probe local-request-file p probe p')
+        expected = ["true", f'["Block" none %{folder} [%{path("notes.txt")}] ["Text"] '
+                    '["*.txt"] none none]']
+        lines, ok = answers([daxel_view, "-q", "--do", script], "Block", env, select_all,
+                            1.5, lambda lines: lines == expected, cwd=folder)
+        if not ok:
+            failures += 1
+            print(f"FAIL local-request-file: answered {lines}, expected {expected}")
+        script = 'probe request-file/only/title "Only"'
+        lines, ok = answers([daxel_view, "-q", "--do", script], "Only", env, typed_readme,
+                            0.5, lambda lines: lines == [f"%{path('README')}"], cwd=folder)
+        if not ok:
+            failures += 1
+            print(f"FAIL request-file/only: answered {lines}")
     finally:
         server.terminate()
         server.wait(timeout=10)
