@@ -10,7 +10,7 @@ from demo_session import DEMOS, demo_window, keep_screenshot, session_from_argum
 FIRST_ROW = (60, 55)
 
 with session_from_arguments() as session:
-    program = session.run('launcher: desktop\nwait []\nprint "launcher closed"\n',
+    program = session.run('launcher: desktop\nprint "launcher closed"\n',
                           env={"DX_DEMOS": DEMOS})
     window = demo_window(session, "Desktop")
     session.click(window, *FIRST_ROW)
