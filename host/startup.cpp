@@ -73,6 +73,9 @@ void run_view_library() {
         if (block.type == TypeCode::Block) run_module(block, module.name);
     }
     for (const char* name : REREGISTER_AFTER_DESKTOP) reregister_native(name);
+    // The display is asked for its size only now: a script that mentions View has it
+    // before any of its code runs.
+    view_record_screen_size();
     current_context = saved;
 }
 
@@ -102,7 +105,7 @@ void startup_build_world() {
     complete_system_after_boot();
     register_face_prototypes();
     startup_run_boot_modules();
-    view_record_screen_size();
+    view_record_assumed_screen_size();
     for (const char* name : REREGISTER_AFTER_MODULES) reregister_native(name);
     autoload_watch(BOOT_VIEW_LIBRARY_WORDS, run_view_library);
     startup_run_extra_module();

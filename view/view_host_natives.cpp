@@ -166,3 +166,7 @@ void view_record_screen_size() {
     if (screen.height < 240) screen.height = 768;
     face_set(screen_face(), "size", make_pair(screen.width, screen.height));
 }
+
+void view_record_assumed_screen_size() {
+    face_set(screen_face(), "size", make_pair(1024, 768));
+}

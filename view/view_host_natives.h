@@ -20,5 +20,10 @@ void native_do_events(Value& result, Value* args, int count);
 // alert message: the formed message in a modal box; timers are held meanwhile.
 void native_alert(Value& result, Value* args, int count);
 
-// Records the screen size in system/view/screen-face/size (start-up, after the modules).
+// Records the screen size in system/view/screen-face/size, asking the window system (when
+// the View library first runs, and again once GTK is chosen).
 void view_record_screen_size();
+// Start-up's stand-in until the View library first runs: the size a screen is assumed to
+// have, written without asking the display (a display can be slow to answer, and most
+// programs never show a window).
+void view_record_assumed_screen_size();
