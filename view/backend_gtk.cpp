@@ -249,6 +249,38 @@ public:
         return control;
     }
 
+    // A style rule for the one widget that shows the text (a check's or radio's label);
+    // buttons are painted by View with the face's font already. The face's font name is
+    // written as a CSS string, so no name can end the rule.
+    void set_control_font(ControlHandle handle, const Value& face) override {
+        GtkViewControl* control = find_control(handle);
+        if (!control || control->kind == ControlKind::Button) return;
+        FaceFontSpec spec = face_font_spec(face);
+        if (spec.name == "Arial" && spec.height == 12 && !spec.bold && !spec.italic &&
+            !spec.underline)
+            return;  // the rule every control has
+        GtkWidget* target = control->widget;
+        if (control->kind == ControlKind::Check || control->kind == ControlKind::Radio)
+            target = gtk_.gtk_bin_get_child(GTK_BIN(control->widget));
+        if (!target) return;
+        std::string family;
+        for (char c : gtk_text_from_bytes(spec.name)) {
+            if (c == '"' || c == '\\') family += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20) family += c;
+        }
+        std::string rule = "* { font-family: \"" + family + "\"; font-size: " +
+                           std::to_string(spec.height) + "px; font-weight: " +
+                           (spec.bold ? "bold" : "normal") + "; font-style: " +
+                           (spec.italic ? "italic" : "normal") + "; text-decoration-line: " +
+                           (spec.underline ? "underline" : "none") + "; }";
+        GtkCssProvider* provider = gtk_.gtk_css_provider_new();
+        gtk_.gtk_css_provider_load_from_data(provider, rule.c_str(), -1, nullptr);
+        gtk_.gtk_style_context_add_provider(gtk_.gtk_widget_get_style_context(target),
+                                            GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        gtk_.g_object_unref(provider);
+    }
+
     void destroy_control(ControlHandle handle) override {
         auto found = controls_.find(handle);
         if (found == controls_.end()) return;

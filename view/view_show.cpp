@@ -46,6 +46,7 @@ ControlEntry* control_for_child(WindowEntry& entry, const Value& face, ClientSiz
     std::string caption = control_kind_is_native(kind) ? face_text(face) : std::string();
     child->control = system.create_control(entry.window, kind, rect.x, rect.y, rect.width,
                                            rect.height, caption);
+    if (child->control && control_kind_is_native(kind)) system.set_control_font(child->control, face);
     if (child->control && control_kind_is_checkable(kind)) set_check_from_face(*child);
     return child;
 }

@@ -95,6 +95,9 @@ public:
                                  std::string_view caption) override {
         return chosen().create_control(window, kind, x, y, width, height, caption);
     }
+    void set_control_font(ControlHandle control, const Value& face) override {
+        chosen().set_control_font(control, face);
+    }
     void destroy_control(ControlHandle control) override { chosen().destroy_control(control); }
     void move_control(ControlHandle control, int64_t x, int64_t y, int64_t width,
                       int64_t height) override {

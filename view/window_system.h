@@ -174,6 +174,9 @@ public:
     virtual ControlHandle create_control(WindowHandle window, ControlKind kind, int64_t x,
                                          int64_t y, int64_t width, int64_t height,
                                          std::string_view caption) = 0;
+    // Gives a new native control the font of its face (`font` as face text is drawn with).
+    // Window systems whose controls use the face text fonts already ignore it.
+    virtual void set_control_font(ControlHandle /*control*/, const Value& /*face*/) {}
     // Destroys a control. A control whose own event is being handled stays valid until
     // that handling returns.
     virtual void destroy_control(ControlHandle control) = 0;
