@@ -794,10 +794,9 @@ private:
     }
 
     // Every key reaches the window first: View takes what it gives meaning to, and the
-    // rest goes on to the focused control.
-    // A printable character (the key's Unicode value, after shift) is offered to View when
-    // the window's focus is on no entry or text view: a canvas text face takes it as a key
-    // event; otherwise it goes on as before.
+    // rest goes on to the focused control. A printable character (the key's Unicode value,
+    // after shift) is first offered to View when the window's focus is on no entry or text
+    // view: a focal canvas text face takes it as a key event.
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
         GtkWindowSystem& system = *self_;
         WindowHandle handle = data_handle(data);
