@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "view/face_paint.h"
 #include "view/gtk_file_chooser.h"
 #include "view/gtk_support.h"
 #include "view/view_trace.h"
@@ -422,6 +423,13 @@ public:
     }
 
     void focus_control(ControlHandle handle) override {
+        if (handle == 0) {
+            // The control that has the focus gives it up; its window keeps the keyboard.
+            GtkViewControl* focused = find_control(focused_control());
+            if (GtkViewWindow* record = focused ? find_window(focused->window) : nullptr)
+                gtk_.gtk_window_set_focus(GTK_WINDOW(record->window), nullptr);
+            return;
+        }
         GtkViewControl* control = find_control(handle);
         if (!control) return;
         last_active_window_ = control->window;
@@ -834,17 +842,35 @@ private:
     }
 
     // Every key reaches the window first: View takes what it gives meaning to, and the
-    // rest goes on to the focused control.
+    // rest goes on to the focused control. A printable character (the key's Unicode value,
+    // after shift) is first offered to View when the window's focus is on no entry or text
+    // view: a focal canvas text face takes it as a key event.
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
         GtkWindowSystem& system = *self_;
         WindowHandle handle = data_handle(data);
         GtkViewWindow* record = system.find_window(handle);
+        if (!record || !system.sink_) return FALSE;
         int key = gtk_key_number(event->keyval);
-        if (!record || !system.sink_ || key == 0) return FALSE;
+        KeyModifiers modifiers = gtk_key_modifiers(event->state);
         system.last_active_window_ = handle;
         int64_t x = 0, y = 0;
         system.pointer_in(*record, x, y);
-        return system.sink_->on_key(handle, key, gtk_key_modifiers(event->state), x, y) ? TRUE : FALSE;
+        if (key != 0 && system.sink_->on_key(handle, key, modifiers, x, y)) return TRUE;
+        if (modifiers.control || modifiers.alt) return FALSE;
+        std::string typed = gtk_typed_character(system.gtk_.gdk_keyval_to_unicode(event->keyval));
+        // The handlers of the key may have closed the window.
+        record = system.find_window(handle);
+        if (typed.empty() || !record || system.edit_has_focus(*record)) return FALSE;
+        return system.sink_->on_char(handle, typed, modifiers, x, y) ? TRUE : FALSE;
+    }
+
+    // Whether the window's focus widget is one of its fields or areas.
+    bool edit_has_focus(GtkViewWindow& record) {
+        GtkWidget* focus = gtk_.gtk_window_get_focus(GTK_WINDOW(record.window));
+        auto found = widget_controls_.find(focus);
+        if (found == widget_controls_.end()) return false;
+        GtkViewControl* control = find_control(found->second);
+        return control && control_kind_is_edit(control->kind);
     }
 
     void pointer_in(GtkViewWindow& record, int64_t& x, int64_t& y) {

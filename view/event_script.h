@@ -7,9 +7,14 @@
 //   key [ctrl+][shift+][alt+]NAME               a key: a letter or digit, f1..f12,
 //                                               enter, tab, escape, backspace, left,
 //                                               right, up, down, home, end, page-up,
-//                                               page-down, insert, delete, space
+//                                               page-down, insert, delete, space; a key
+//                                               that types a character and that View
+//                                               does not take types it as `type` does
 //   type TEXT                                   the rest of the line after "type "
-//                                               typed into the focused edit control
+//                                               typed into the focused edit control; with
+//                                               none focused, each character (UTF-8) is
+//                                               offered to View, which makes it a key
+//                                               event for a focal canvas text face
 //   focus N                                     the window's Nth control takes the focus
 //   close | resize W H                          the window's close button, or a new size
 //   tick MS                                     the clock moves on MS milliseconds

@@ -1,5 +1,6 @@
 // GDK key symbols onto View's key numbers. Only keys View gives meaning to need a number;
-// every other key (and every printable character) goes on to the focused control.
+// every other key goes on to the focused control, and a printable character is offered to
+// View as typed text first (it becomes a key event only for a canvas text face).
 #include "view/gtk_support.h"
 
 namespace {
@@ -45,4 +46,28 @@ KeyModifiers gtk_key_modifiers(unsigned state) {
     modifiers.control = (state & GDK_CONTROL_MASK) != 0;
     modifiers.alt = (state & GDK_MOD1_MASK) != 0;
     return modifiers;
+}
+
+std::string gtk_typed_character(uint32_t code) {
+    // C0 and C1 controls, DEL, surrogates and values past Unicode type nothing.
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code < 0xE000) ||
+        code > 0x10FFFF)
+        return {};
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return bytes;
 }

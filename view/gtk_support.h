@@ -19,6 +19,9 @@
 int gtk_key_number(unsigned key_symbol);
 // The Shift, Ctrl and Alt flags of a GDK modifier state.
 KeyModifiers gtk_key_modifiers(unsigned state);
+// The UTF-8 of a character a key typed (a key symbol's Unicode value, 0 for none); empty
+// for no character or a control character.
+std::string gtk_typed_character(uint32_t code_point);
 
 // --- Face fonts (gtk_face_text.cpp) ---
 

@@ -211,6 +211,53 @@ bool options_allow_resize(const Value& options) {
     return false;
 }
 
+// Steps up parent-face links from a face to its window face; parent links are written
+// nine levels deep, and a link may loop.
+constexpr int WINDOW_OF_STEPS = 16;
+
+// True when `face` lies below `window_face` (the window face itself excluded).
+bool face_in_window(const Value& face, const Value& window_face) {
+    if (face.type != TypeCode::Object || same_face(face, window_face)) return false;
+    Value parent = object_field(face, "parent-face");
+    for (int step = 0; step < WINDOW_OF_STEPS && parent.type == TypeCode::Object; ++step) {
+        if (same_face(parent, window_face)) return true;
+        parent = object_field(parent, "parent-face");
+    }
+    return false;
+}
+
+// True when `face` is `holder` or lies below it.
+bool face_within(const Value& face, const Value& holder) {
+    Value at = face;
+    for (int step = 0; step <= WINDOW_OF_STEPS && at.type == TypeCode::Object; ++step) {
+        if (same_face(at, holder)) return true;
+        at = object_field(at, "parent-face");
+    }
+    return false;
+}
+
+// The focal face when it is a face of the window that no native edit control shows (a
+// face whose text the library edits on a canvas, or a list or slider it keys), else none.
+Value canvas_focal_face(const WindowEntry& entry) {
+    Value focal = focal_face_untraced();
+    if (!face_in_window(focal, entry.face)) return make_none();
+    ControlLookup shown = find_control_by_face(focal);
+    if (shown.control && control_kind_is_edit(shown.control->kind)) return make_none();
+    return focal;
+}
+
+bool native_edit_has_focus() {
+    ControlLookup focused = find_control(window_system().focused_control());
+    return focused.control && control_kind_is_edit(focused.control->kind);
+}
+
+// Where a typed character becomes a key event: only while no native edit control has the
+// keyboard focus and the focal face is a canvas face of the window. Everywhere else
+// printable characters stay out of key handling and belong to the native controls.
+bool typing_reaches_canvas(const WindowEntry& entry) {
+    return !native_edit_has_focus() && canvas_focal_face(entry).type == TypeCode::Object;
+}
+
 class ViewHost final : public WindowEvents, public FacePaintHost {
 public:
     void on_mouse(ControlHandle canvas, MouseAction action, int64_t x, int64_t y,
@@ -279,17 +326,21 @@ public:
                        text.type == TypeCode::String ? face_text(child->face).c_str()
                                                      : "(non-string)");
         }
-        Value window_face = entry->face;
-        Value event = make_event("key", x, y, value, window_face, window_face, modifiers);
-        if (call_detect(window_face, event)) {
-            view_trace("[key] handled by window detect\n");
-            return true;
+        return dispatch_key(*entry, value, modifiers, x, y);
+    }
+
+    bool on_char(WindowHandle window, std::string_view character, KeyModifiers modifiers,
+                 int64_t x, int64_t y) override {
+        WindowEntry* entry = find_window_entry(window);
+        if (!entry || character.empty() || !typing_reaches_canvas(*entry)) return false;
+        sync_controls_to_faces(*entry);
+        // A character beyond ASCII arrives as its UTF-8 bytes, one key event each, so the
+        // text a canvas face builds holds what a native field would.
+        for (char byte : character) {
+            entry = find_window_entry(window);
+            if (!entry) break;
+            dispatch_key(*entry, make_char(static_cast<uint8_t>(byte)), modifiers, x, y);
         }
-        view_trace("[key] not handled\n");
-        Value target = find_key_face(window_face, value);
-        if (target.type != TypeCode::Object) return false;
-        run_face_action(target);
-        if (entry->window) reposition_controls(*entry);
         return true;
     }
 
@@ -414,6 +465,24 @@ public:
     WindowHandle painting_window = 0;
 
 private:
+    // A key event for the window: its detect first (the library hands it on to the focal
+    // face), then the first face whose keycode matches runs its action.
+    static bool dispatch_key(WindowEntry& entry, const Value& value, KeyModifiers modifiers,
+                             int64_t x, int64_t y) {
+        Value window_face = entry.face;
+        Value event = make_event("key", x, y, value, window_face, window_face, modifiers);
+        if (call_detect(window_face, event)) {
+            view_trace("[key] handled by window detect\n");
+            return true;
+        }
+        view_trace("[key] not handled\n");
+        Value target = find_key_face(window_face, value);
+        if (target.type != TypeCode::Object) return false;
+        run_face_action(target);
+        if (entry.window) reposition_controls(entry);
+        return true;
+    }
+
     struct PaintGuard {
         PaintGuard(ControlHandle control, WindowHandle window)
             : saved_control(ViewHost::host.painting_control),
@@ -594,6 +663,15 @@ void reposition_controls(WindowEntry& entry) {
         view_invalidate_control(child->control);
     }
     view_invalidate_window(entry.window);
+}
+
+void release_edit_focus_to_canvas(WindowEntry& entry, const Value& shown) {
+    Value canvas = canvas_focal_face(entry);
+    if (canvas.type != TypeCode::Object || !face_within(canvas, shown)) return;
+    WindowSystem& system = window_system();
+    ControlLookup focused = find_control(system.focused_control());
+    if (focused.window != &entry || !control_kind_is_edit(focused.control->kind)) return;
+    system.focus_control(0);
 }
 
 WindowEvents& view_host_events() { return ViewHost::host; }

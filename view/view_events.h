@@ -43,6 +43,11 @@ void reposition_controls(WindowEntry& entry);
 void view_invalidate_control(ControlHandle control);
 void view_invalidate_window(WindowHandle window);
 
+// After `show` of a face of the window: when the focal face is a canvas face at or below
+// the shown face, a native edit control of the window that still has the keyboard focus
+// gives it up, so that Enter and typed characters reach the canvas face.
+void release_edit_focus_to_canvas(WindowEntry& entry, const Value& shown);
+
 // The receiver of the window system's reports (benchmarks drive it directly).
 WindowEvents& view_host_events();
 

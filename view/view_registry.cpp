@@ -182,22 +182,21 @@ void write_parent_links(const Value& child, const Value& parent, int depth) {
     for (int64_t i = 0; i < pane.count; ++i) write_parent_links(pane.cells[i], child, depth + 1);
 }
 
-Value focal_face() {
-    Value found = make_none();
+Value focal_face_untraced() {
     Context* view = system_view_context();
     const Value* slot = view ? context_find(view, "focal-face") : nullptr;
-    if (slot && slot->type == TypeCode::Object) {
-        found = *slot;
-    } else {
-        Value from_screen = object_field(screen_face(), "focal-face");
-        if (from_screen.type == TypeCode::Object) {
-            found = from_screen;
-        } else {
-            const Value* global = context_find(root_context, "focal-face");
-            if (global && global->type == TypeCode::Object) found = *global;
-        }
-    }
+    if (slot && slot->type == TypeCode::Object) return *slot;
+    Value from_screen = object_field(screen_face(), "focal-face");
+    if (from_screen.type == TypeCode::Object) return from_screen;
+    const Value* global = context_find(root_context, "focal-face");
+    return global && global->type == TypeCode::Object ? *global : make_none();
+}
+
+Value focal_face() {
+    Value found = focal_face_untraced();
     if (view_debug_on()) {
+        Context* view = system_view_context();
+        const Value* slot = view ? context_find(view, "focal-face") : nullptr;
         Value style = object_field(found, "style");
         const char* style_text = found.type != TypeCode::Object ? "(nonobj)"
                                  : is_word_kind(style.type)     ? style.word.symbol->text

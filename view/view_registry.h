@@ -92,6 +92,8 @@ void write_parent_links(const Value& child, const Value& parent, int depth);
 
 // The focal face, as system/view, the screen face and the global word give it, or none.
 Value focal_face();
+// The same without the debug trace line (for lookups the traced host never made).
+Value focal_face_untraced();
 // Makes `face` the focal face in all three places.
 void set_focal_face(const Value& face);
 

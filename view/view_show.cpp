@@ -126,6 +126,8 @@ void show_child(const Value& face) {
                    handle_pointer(found.window->window),
                    handle_pointer(system.focused_control()),
                    handle_pointer(found.window->window));
+    } else {
+        release_edit_focus_to_canvas(*found.window, face);
     }
 }
 

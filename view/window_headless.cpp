@@ -213,6 +213,10 @@ public:
     ControlHandle focused_control() override { return focus_; }
 
     void focus_control(ControlHandle handle) override {
+        if (handle == 0) {
+            focus_ = 0;  // the window keeps the keyboard; no control has it
+            return;
+        }
         if (!find_control(handle) || focus_ == handle) return;
         focus_ = handle;
         if (sink_) sink_->on_control_focused(handle);
@@ -623,18 +627,71 @@ private:
         WindowHandle window = current_window();
         if (!window || !sink_) return;
         if (sink_->on_key(window, command.key, command.modifiers, pointer_x_, pointer_y_)) return;
-        // Not taken by View: the key reaches the focused edit control.
+        // Not taken by View: the key reaches the focused edit control, or the character it
+        // types is offered to View when no edit control has the focus.
         HeadlessControl* control = find_control(focus_);
-        if (!control || control->window != window || !control_kind_is_edit(control->kind)) return;
+        if (!control || !control_kind_is_edit(control->kind)) {
+            char typed = printable_of(command);
+            if (typed && window_exists(window))
+                sink_->on_char(window, std::string_view(&typed, 1), command.modifiers,
+                               pointer_x_, pointer_y_);
+            return;
+        }
+        if (control->window != window) return;
         if (command.key == KEY_BACKSPACE && !control->text.empty()) control->text.pop_back();
         if (command.key == KEY_RETURN && control->kind == ControlKind::Area) control->text += '\n';
-        if (command.key == KEY_SPACE || (command.key >= '0' && command.key <= 'Z' &&
-                                         !command.modifiers.control && !command.modifiers.alt)) {
-            char typed = static_cast<char>(command.key);
-            if (typed >= 'A' && typed <= 'Z' && !command.modifiers.shift) typed += 'a' - 'A';
-            control->text += typed;
-        }
+        if (char typed = printable_of(command)) control->text += typed;
         control->dirty = true;
+    }
+
+    // The character a key command types (a letter after shift, a digit, a blank), or 0.
+    static char printable_of(const ScriptCommand& command) {
+        if (command.modifiers.control || command.modifiers.alt) return 0;
+        int key = command.key;
+        if (key == KEY_SPACE || (key >= '0' && key <= '9')) return static_cast<char>(key);
+        if (key >= 'A' && key <= 'Z')
+            return static_cast<char>(command.modifiers.shift ? key : key - 'A' + 'a');
+        return 0;
+    }
+
+    // Typed text: into the focused edit control as it is, or, with none focused, offered
+    // to View one character at a time (a UTF-8 sequence stays one character).
+    void type_text(const std::string& text) {
+        if (HeadlessControl* control = find_control(focus_);
+            control && control_kind_is_edit(control->kind)) {
+            control->text += text;
+            control->dirty = true;
+            return;
+        }
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t length = utf8_sequence_length(text, at);
+            WindowHandle window = current_window();
+            if (!window || !sink_) return;
+            sink_->on_char(window, std::string_view(text).substr(at, length), {}, pointer_x_,
+                           pointer_y_);
+            at += length;
+            // A handler may have given an edit control the focus: the rest goes there.
+            if (HeadlessControl* control = find_control(focus_);
+                control && control_kind_is_edit(control->kind)) {
+                type_text(text.substr(at));
+                return;
+            }
+        }
+    }
+
+    // Bytes of the UTF-8 character at `at`; a byte that starts no well-formed sequence is
+    // a character of its own.
+    static size_t utf8_sequence_length(const std::string& text, size_t at) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                        : lead >= 0xE0                 ? (lead < 0xF0 ? 3 : 1)
+                        : lead >= 0xC2                 ? 2
+                                                       : 1;
+        if (at + length > text.size()) return 1;
+        for (size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+        return length;
     }
 
     void run_command(const ScriptCommand& command) {
@@ -668,11 +725,7 @@ private:
                 key(command);
                 break;
             case ScriptCommandKind::Type:
-                if (HeadlessControl* control = find_control(focus_);
-                    control && control_kind_is_edit(control->kind)) {
-                    control->text += command.text;
-                    control->dirty = true;
-                }
+                type_text(command.text);
                 break;
             case ScriptCommandKind::Focus:
                 if (HeadlessWindow* found = find_window(window);

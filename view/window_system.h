@@ -105,6 +105,13 @@ struct WindowEvents {
     // drops the character the key would type. False lets the key reach the focused control.
     virtual bool on_key(WindowHandle window, int key, KeyModifiers modifiers, int64_t x,
                         int64_t y) = 0;
+    // A printable character typed while no native edit control has the keyboard focus:
+    // `character` is what the key produced after shift, as UTF-8 (one to four bytes). True
+    // when View delivered it as key events (a canvas text face has the focus); false keeps
+    // the rule that printable characters are no key events, and the window system lets
+    // the character go where it would have gone.
+    virtual bool on_char(WindowHandle window, std::string_view character, KeyModifiers modifiers,
+                         int64_t x, int64_t y) = 0;
     // The user asked to close the window; View decides (and destroys it through
     // `destroy_window` when it agrees).
     virtual void on_close(WindowHandle window) = 0;
@@ -190,7 +197,9 @@ public:
     // Requests a repaint of one control (asynchronous; the pump paints later).
     virtual void invalidate_control(ControlHandle control) = 0;
 
-    // Keyboard focus: the control that has it (0 for none) and moving it.
+    // Keyboard focus: the control that has it (0 for none) and moving it. Moving it to 0
+    // takes it from the control that has it and leaves it with that control's window, so
+    // that its keys and typed characters reach View and no native control.
     virtual ControlHandle focused_control() = 0;
     virtual void focus_control(ControlHandle control) = 0;
 
