@@ -89,8 +89,19 @@ Series* read_file_bytes(std::FILE* file, int64_t wanted, SeriesKind kind) {
     if (wanted >= 0 && wanted < size) size = wanted;
     Series* series = series_new(kind, 1);
     series_reserve(series, size + 1);
-    size_t got = std::fread(series->data, 1, static_cast<size_t>(size), file);
-    series_set_length(series, static_cast<int64_t>(got));
+    int64_t total = static_cast<int64_t>(std::fread(series->data, 1, static_cast<size_t>(size), file));
+    // A file whose size the system does not tell (/proc, a pipe) or that grew meanwhile is
+    // read on to its end.
+    while (total == size && (wanted < 0 || total < wanted)) {
+        int64_t room = wanted < 0 ? 65536 : std::min<int64_t>(65536, wanted - total);
+        series_reserve(series, total + room + 1);
+        size_t more = std::fread(static_cast<char*>(series->data) + total, 1,
+                                 static_cast<size_t>(room), file);
+        if (more == 0) break;
+        total += static_cast<int64_t>(more);
+        size = total;
+    }
+    series_set_length(series, total);
     return series;
 }
 
