@@ -29,6 +29,21 @@ def start_xvfb():
     return server, ":" + number
 
 
+def find_window(title, env, process, timeout=20):
+    """The id of the visible window named `title`, asked again until it shows (a search
+    made while the window is being mapped can come back empty); None when it never does
+    or the program ended first."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                               capture_output=True, text=True, env=env, timeout=20)
+        ids = found.stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.05)
+    return None
+
+
 def run_case(command, title, env, keys, settle, cwd=None):
     """Runs the probe, finds its chooser by `title`, types `keys` (xdotool commands) and
     returns the probe's output lines, or None when it did not answer (keys lost on a
@@ -36,9 +51,9 @@ def run_case(command, title, env, keys, settle, cwd=None):
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                env=env, cwd=cwd)
     try:
-        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                 title], capture_output=True, text=True, env=env,
-                                timeout=20).stdout.split()[0]
+        window = find_window(title, env, process)
+        if window is None:
+            return None
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=20)
         # The folder is listed asynchronously after the window appears.
         time.sleep(settle)
