@@ -1,10 +1,14 @@
 // Allocation through the collector, with the stress switch that makes it collect often.
 #include "core/memory.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gc/gc_mark.h>
+
+// The C library's record of where the main thread's stack began at process start.
+extern "C" void* __libc_stack_end;
 
 namespace {
 
@@ -24,12 +28,27 @@ void maybe_collect() {
 inline void maybe_collect() {}
 #endif
 
+// Tells the collector where the main thread's stack begins, which it would otherwise find
+// by reading the process's memory map (a tenth of a millisecond at every start). Only
+// when called on the main thread, whose stack the current frame must then lie just below.
+void set_main_stack_base() {
+    char probe;
+    const char* frame = &probe;
+    const char* stack_end = static_cast<const char*>(__libc_stack_end);
+    constexpr std::ptrdiff_t MAIN_STACK_REACH = std::ptrdiff_t{1} << 26;
+    if (!stack_end || frame >= stack_end || stack_end - frame > MAIN_STACK_REACH) return;
+    GC_stack_base base{};
+    base.mem_base = __libc_stack_end;
+    GC_set_stackbottom(nullptr, &base);
+}
+
 }  // namespace
 
 // Heap reserved at start-up: more than start-up allocates, so that it runs no collection.
 constexpr size_t STARTUP_HEAP_BYTES = 4 << 20;
 
 void memory_init() {
+    set_main_stack_base();
     GC_INIT();
     // Room for what start-up builds (the boot library and its contexts), taken at once: the
     // collector would otherwise run several collections while the heap grows to it.

@@ -31,20 +31,36 @@ namespace {
 // while nested calls take more; a scope gives its cells back when it ends, also when an
 // error unwinds through it. Deep recursion then costs little C stack per call.
 constexpr int32_t CELL_CHUNK = 8192;
+// Most programs never nest deeper than the first chunk, so it starts small (a few pages to
+// clear at start-up instead of 256 KB) and each further chunk doubles up to CELL_CHUNK.
+constexpr int32_t FIRST_CELL_CHUNK = 512;
+
+constexpr int32_t chunk_capacity(int32_t chunk) {
+    if (chunk < 0) return 0;
+    return chunk >= 4 ? CELL_CHUNK : FIRST_CELL_CHUNK << chunk;
+}
+static_assert(chunk_capacity(4) == CELL_CHUNK && chunk_capacity(3) < CELL_CHUNK);
 
 struct CellStack {
     std::vector<Value*, gc_allocator<Value*>> chunks;
     int32_t chunk = -1;
-    int32_t top = CELL_CHUNK;
+    int32_t top = 0;
+    int32_t limit = 0;  // chunk_capacity(chunk)
 };
 
 CellStack cell_stack;
 
+// Moves to the next chunk able to hold `count` cells (at most CELL_CHUNK), making chunks
+// as needed; a chunk skipped for being too small stays for later scopes.
 [[gnu::noinline]] Value* cell_stack_next_chunk(int32_t count) {
-    ++cell_stack.chunk;
-    if (cell_stack.chunk == static_cast<int32_t>(cell_stack.chunks.size()))
-        cell_stack.chunks.push_back(static_cast<Value*>(memory_alloc(sizeof(Value) * CELL_CHUNK)));
+    do {
+        ++cell_stack.chunk;
+        if (cell_stack.chunk == static_cast<int32_t>(cell_stack.chunks.size()))
+            cell_stack.chunks.push_back(static_cast<Value*>(
+                memory_alloc(sizeof(Value) * chunk_capacity(cell_stack.chunk))));
+    } while (chunk_capacity(cell_stack.chunk) < count);
     cell_stack.top = count;
+    cell_stack.limit = chunk_capacity(cell_stack.chunk);
     return cell_stack.chunks[cell_stack.chunk];
 }
 
@@ -56,7 +72,7 @@ public:
         if (count < 1) count = 1;
         if (count > CELL_CHUNK)
             cells_ = static_cast<Value*>(memory_alloc(sizeof(Value) * count));
-        else if (cell_stack.top + count > CELL_CHUNK)
+        else if (cell_stack.top + count > cell_stack.limit)
             cells_ = take_from_next_chunk(count);
         else {
             cells_ = cell_stack.chunks[cell_stack.chunk] + cell_stack.top;
@@ -64,7 +80,10 @@ public:
         }
     }
     ~CellScope() {
-        cell_stack.chunk = saved_chunk_;
+        if (cell_stack.chunk != saved_chunk_) [[unlikely]] {
+            cell_stack.chunk = saved_chunk_;
+            cell_stack.limit = chunk_capacity(saved_chunk_);
+        }
         cell_stack.top = saved_top_;
     }
     Value* data() { return cells_; }
@@ -517,7 +536,7 @@ void cell_stack_clear_spare() {
          c < static_cast<int32_t>(cell_stack.chunks.size()); ++c) {
         int32_t from = c == cell_stack.chunk ? cell_stack.top : 0;
         std::memset(static_cast<void*>(cell_stack.chunks[c] + from), 0,
-                    sizeof(Value) * static_cast<size_t>(CELL_CHUNK - from));
+                    sizeof(Value) * static_cast<size_t>(chunk_capacity(c) - from));
     }
 }
 

@@ -90,8 +90,13 @@ void startup_run_extra_module() {
 
 }  // namespace
 
+// Room for the root entries start-up makes (natives, datatypes, constants and the boot
+// library's words, about 490), so that the root context is not grown and re-indexed
+// step by step while they are added.
+constexpr int32_t ROOT_CAPACITY = 512;
+
 void startup_build_world() {
-    root_context = context_new();
+    root_context = context_new_sized(nullptr, ROOT_CAPACITY);
     current_context = root_context;
     foreign_interface_install();
     register_natives();

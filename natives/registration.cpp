@@ -4,6 +4,8 @@
 #include "natives/registration.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/context.h"
 #include "core/series.h"
@@ -121,13 +123,51 @@ Callable* infix_copy(const Callable* native, std::string_view token) {
     return copy;
 }
 
+// A copy of a loaded spec block that shares no series with it: every block, paren, path
+// and text inside is copied too, so that editing one native's spec (`spec-of` gives the
+// block itself) leaves every other native's spec as it was.
+Series* copy_loaded_series(const Series* source) {
+    Series* copy = series_copy_range(source, 0, source->length);
+    copy->loaded = source->loaded;
+    if (source->kind != SeriesKind::Cells) return copy;
+    for (int32_t i = 0; i < copy->length; ++i) {
+        Value& cell = copy->cells()[i];
+        if (is_series_kind(cell.type)) cell.series = copy_loaded_series(cell.series);
+    }
+    return copy;
+}
+
+// A native whose spec text another row already has: the layout arrays are never edited
+// in place (a spec change parses into new ones), so the record shares them; only the
+// spec block is its own.
+Callable* native_like(const char* name, const Callable* layout) {
+    Callable* record = memory_new<Callable>();
+    *record = *layout;
+    record->refs = 1;
+    record->native_index = native_index(name);
+    record->handler =
+        record->native_index >= 0 ? NATIVE_TABLE[record->native_index].handler : nullptr;
+    record->name = intern_symbol(name);
+    record->spec = layout->spec;
+    record->spec.series = copy_loaded_series(layout->spec.series);
+    callable_classify(record);
+    return record;
+}
+
 }  // namespace
 
+// Many rows share one spec text (330 rows, under a hundred texts): each text is scanned
+// and parsed once, the other rows with it take a copy.
 void register_natives() {
+    std::unordered_map<std::string_view, const Callable*> by_spec;
+    by_spec.reserve(static_cast<size_t>(NATIVE_TABLE_SIZE));
     for (int i = 0; i < NATIVE_TABLE_SIZE; ++i) {
         const NativeEntry& row = NATIVE_TABLE[i];
-        context_set(root_context, row.name,
-                    make_native_value(make_native(row.name, row.spec)));
+        const Callable*& layout = by_spec[std::string_view(row.spec)];
+        Callable* record = layout ? native_like(row.name, layout) : make_native(row.name, row.spec);
+        if (!layout) layout = record;
+        // By the record's symbol: the name is interned once, not again for the root entry.
+        context_set(root_context, record->name, make_native_value(record));
     }
 }
 
