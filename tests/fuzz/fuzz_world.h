@@ -50,6 +50,9 @@ inline Value inert_stand_in(const Value& original) {
     // Any ordinary row, so that the call reaches the handler set here.
     record->native_index = native_index("comment");
     record->handler = inert_handler;
+    // The copied call kind is the original's: a library function's would send the call
+    // into a frame this record no longer has.
+    callable_classify(record);
     Value stand_in = make_of_type(TypeCode::Native);
     stand_in.callable = record;
     return stand_in;

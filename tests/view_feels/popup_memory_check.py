@@ -55,6 +55,11 @@ def main():
             out.write("tick 100\nclose\n" * (BATCHES * PER_BATCH))
         env = dict(os.environ, DX_VIEW_EVENTS=events, DX_VIEW_BACKEND="headless")
         env.pop("DISPLAY", None)
+        # In the sanitizer build freed blocks wait in a quarantine of up to 256 MB before
+        # reuse, which grows the resident set by what every pop-up freed; without it the
+        # resident set shows what stays alive. (Other builds ignore the variable.)
+        asan_options = env.get("ASAN_OPTIONS")
+        env["ASAN_OPTIONS"] = (asan_options + ":" if asan_options else "") + "quarantine_size_mb=0"
         process = subprocess.Popen([binary, "-q", script], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, text=True, env=env)
         resident = []

@@ -46,6 +46,16 @@ class GuiSession:
             "GTK_THEME": "Adwaita",
             "NO_AT_BRIDGE": "1",
         })
+        # The interpreter runs under stdbuf, which preloads a library of its own; the
+        # sanitizer build's runtime refuses to start behind it unless told that the order
+        # does not matter here. (Other builds ignore the variable.)
+        asan_options = self.env.get("ASAN_OPTIONS")
+        self.env["ASAN_OPTIONS"] = ((asan_options + ":" if asan_options else "") +
+                                    "verify_asan_link_order=0")
+        lsan_options = self.env.get("LSAN_OPTIONS")
+        self.env["LSAN_OPTIONS"] = ((lsan_options + ":" if lsan_options else "") +
+                                    "print_suppressions=0:suppressions=" +
+                                    os.path.join(HERE, "leaks.supp"))
         self.programs = []
 
     def path(self, name):
