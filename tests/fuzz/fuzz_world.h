@@ -50,6 +50,10 @@ inline Value inert_stand_in(const Value& original) {
     // Any ordinary row, so that the call reaches the handler set here.
     record->native_index = native_index("comment");
     record->handler = inert_handler;
+    // The copy keeps the original's call kind until classified again: a user function's
+    // (the View library's `view`, `alert`, ...) would send calls through its frame, which
+    // the stand-in has not.
+    callable_classify(record);
     Value stand_in = make_of_type(TypeCode::Native);
     stand_in.callable = record;
     return stand_in;
