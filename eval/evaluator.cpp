@@ -233,16 +233,6 @@ Value eval_paren_argument(const Value& block, int32_t& position) {
     return value;
 }
 
-Value eval_call_argument(const Value& block, int32_t& position, Callable* callable) {
-    int32_t index = position;
-    current_block.series = block.series;
-    current_block.index = index;
-    position = index + 1;
-    Value value = collect_and_call(callable, block, position);
-    walk_operators(block, position, value);
-    return value;
-}
-
 Value eval_operators(const Value& block, int32_t& position, const Value& left, Callable* op) {
     Value value = left;
     walk_operator(block, position, value, op);

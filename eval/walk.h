@@ -177,11 +177,6 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
         result = body;
 }
 
-// eval_next for an argument that is a word naming a function, looked up already: the call,
-// then any operators that follow.
-[[gnu::noinline]] Value eval_call_argument(const Value& block, int32_t& position,
-                                           Callable* callable);
-
 // eval_next for a function's argument: a value that stands for itself and a word whose
 // value is not a function are taken without the general step, and the look-ahead runs
 // only when a word follows; an integer operator whose right operand stands for itself
@@ -197,9 +192,7 @@ inline bool walk_integer_operator(const Callable* op, const Value& left, const V
         if (cell->type == TypeCode::Paren) return eval_paren_argument(block, position);
         if (cell->type != TypeCode::Word) return eval_next(block, position);
         value = eval_lookup_word(*cell);
-        if (!value) return eval_next(block, position);
-        if (is_callable_kind(value->type))
-            return eval_call_argument(block, position, value->callable);
+        if (!value || is_callable_kind(value->type)) return eval_next(block, position);
     }
     current_block.series = series;
     current_block.index = index;
