@@ -1,5 +1,7 @@
 """Native controls show their text in their face's font: a field and a check whose faces
 name a large font draw taller glyphs than twins with the default font (Arial 12)."""
+import time
+
 from PIL import Image
 
 from gui_session import session_from_arguments
@@ -31,13 +33,23 @@ with session_from_arguments() as session:
     session.wait_output(program, "ready")
     window = session.window("Daxel - Fonts")
     session.wait_pixel(window, 295, 195, (255, 0, 0))
-    with Image.open(session.capture(window, "fonts.png")) as picture:
-        picture = picture.convert("RGB")
-        # Inside each control, clear of its frame; a check's text starts after its box (x 24).
-        big_field = ink_height(picture, (14, 14, 286, 46))
-        plain_field = ink_height(picture, (14, 64, 286, 96))
-        big_check = ink_height(picture, (24, 112, 208, 144))
-        plain_check = ink_height(picture, (24, 152, 208, 184))
+    # GTK may draw the controls' text a frame after the canvas: measure again until the
+    # heights hold or the time is up.
+    deadline = time.monotonic() + 5
+    while True:
+        with Image.open(session.capture(window, "fonts.png")) as picture:
+            picture = picture.convert("RGB")
+            # Inside each control, clear of its frame; a check's text starts after its box
+            # (x 24).
+            big_field = ink_height(picture, (14, 14, 286, 46))
+            plain_field = ink_height(picture, (14, 64, 286, 96))
+            big_check = ink_height(picture, (24, 112, 208, 144))
+            plain_check = ink_height(picture, (24, 152, 208, 184))
+        settled = (plain_field > 0 and plain_check > 0 and big_field >= 1.6 * plain_field
+                   and big_check >= 1.6 * plain_check)
+        if settled or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
     session.send_close(window)
     session.finish(program)
     assert plain_field > 0 and plain_check > 0, (plain_field, plain_check)
