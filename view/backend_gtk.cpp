@@ -253,6 +253,10 @@ public:
     // A style rule for the one widget that shows the text (a check's or radio's label);
     // buttons are painted by View with the face's font already. The face's font name is
     // written as a CSS string, so no name can end the rule.
+    // A control's font is at most this tall: GTK sizes the widget for its text before View
+    // clips it, and a face may name any size.
+    static constexpr int64_t MAX_CONTROL_FONT = 1024;
+
     void set_control_font(ControlHandle handle, const Value& face) override {
         GtkViewControl* control = find_control(handle);
         if (!control || control->kind == ControlKind::Button) return;
@@ -270,7 +274,8 @@ public:
             if (static_cast<unsigned char>(c) >= 0x20) family += c;
         }
         std::string rule = "* { font-family: \"" + family + "\"; font-size: " +
-                           std::to_string(spec.height) + "px; font-weight: " +
+                           std::to_string(std::min<int64_t>(spec.height, MAX_CONTROL_FONT)) +
+                           "px; font-weight: " +
                            (spec.bold ? "bold" : "normal") + "; font-style: " +
                            (spec.italic ? "italic" : "normal") + "; text-decoration-line: " +
                            (spec.underline ? "underline" : "none") + "; }";
