@@ -84,3 +84,13 @@ def keep_screenshot(path, name):
     folder = os.environ.get("DX_GUI_SCREENSHOTS")
     if folder:
         shutil.copyfile(path, os.path.join(folder, name))
+
+
+def answer_save_dialog(session, title, path):
+    """Types `path` into the GTK save dialog titled `title` and confirms it."""
+    dialog = session.window(title)
+    session.tool("xdotool", "windowfocus", "--sync", dialog)
+    time.sleep(0.3)
+    session.key("ctrl+a")
+    session.type(path)
+    session.key("Return")

@@ -5,7 +5,8 @@ import os
 import subprocess
 import time
 
-from demo_session import centre, demo_window, face_boxes, keep_screenshot, run_demo, session_from_arguments
+from demo_session import (answer_save_dialog, centre, demo_window, face_boxes, keep_screenshot,
+                          run_demo, session_from_arguments)
 
 ORIGINAL = "Daxel editor test\nsecond line\n"
 TYPED = "a typed line"
@@ -28,12 +29,7 @@ with session_from_arguments() as session:
 
     saved = session.path("saved.txt")
     session.click(window, *centre(boxes["Save as..."]))
-    dialog = session.window("Save the text as")
-    session.tool("xdotool", "windowfocus", "--sync", dialog)
-    time.sleep(0.3)
-    session.key("ctrl+a")
-    session.type(saved)
-    session.key("Return")
+    answer_save_dialog(session, "Save the text as", saved)
     # The file is written in place: wait until it has the expected length (or time is up).
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline and not (

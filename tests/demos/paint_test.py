@@ -6,7 +6,8 @@ import time
 
 from PIL import Image
 
-from demo_session import centre, demo_window, face_boxes, keep_screenshot, run_demo, session_from_arguments
+from demo_session import (answer_save_dialog, centre, demo_window, face_boxes, keep_screenshot,
+                          run_demo, session_from_arguments)
 
 # The drag, in canvas points: right along y = 30, then down along x = 300.
 PATH = [(20, 30), (100, 30), (200, 30), (300, 30), (300, 120), (300, 220)]
@@ -43,12 +44,7 @@ with session_from_arguments() as session:
 
     saved = session.path("drawn.png")
     session.click(window, *centre(boxes["Save"]))
-    dialog = session.window("Save the picture as PNG")
-    session.tool("xdotool", "windowfocus", "--sync", dialog)
-    time.sleep(0.3)
-    session.key("ctrl+a")
-    session.type(saved)
-    session.key("Return")
+    answer_save_dialog(session, "Save the picture as PNG", saved)
     # The PNG is written under another name and renamed into place.
     deadline = time.monotonic() + 10
     while not os.path.exists(saved) and time.monotonic() < deadline:

@@ -14,11 +14,13 @@ tick, mostly drawing the hands); `timer_memory_check.py DAXEL_VIEW 10` is the 10
 measurement.
 """
 import os
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "view_host"))
+
+from resident_batches import assert_flat, resident_after_batches  # noqa: E402
+
 CLOCK = os.path.normpath(os.path.join(HERE, "..", "..", "demos", "clock.dx"))
 BATCHES = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 TICKS_PER_BATCH = 1000
@@ -42,58 +44,13 @@ loop %d [
 """ % (CLOCK, BATCHES, TICKS_PER_BATCH)
 
 
-def status_kb(pid, key):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no {key} in /proc/{pid}/status")
-
-
 def main():
-    binary = sys.argv[1]
-    with tempfile.TemporaryDirectory() as folder:
-        script = os.path.join(folder, "ticks.dx")
-        events = os.path.join(folder, "ticks.events")
-        with open(script, "w") as out:
-            out.write(SCRIPT)
-        with open(events, "w") as out:
-            out.write("close\n")
-        env = dict(os.environ, DX_VIEW_EVENTS=events, DX_VIEW_BACKEND="headless")
-        env.pop("DISPLAY", None)
-        # Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which
-        # would read as growth; without it the resident set means what it does elsewhere.
-        # (Other builds ignore the variable.)
-        asan = env.get("ASAN_OPTIONS")
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "quarantine_size_mb=0"
-        process = subprocess.Popen([binary, "-q", script], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, text=True, env=env)
-        resident = []
-        try:
-            for batch in range(1, BATCHES + 1):
-                line = process.stdout.readline().split()
-                if len(line) != 2 or line[0] != "batch" or \
-                        abs(int(line[1]) - batch * TICKS_PER_BATCH) > batch:
-                    print(f"batch {batch}: unexpected output {line!r}")
-                    return 1
-                resident.append((int(line[1]), status_kb(process.pid, "VmRSS"),
-                                 status_kb(process.pid, "VmHWM")))
-                process.stdin.write("\n")
-                process.stdin.flush()
-            process.stdin.close()
-            if process.wait(timeout=60) != 0:
-                print(f"exit status {process.returncode}")
-                return 1
-        finally:
-            if process.poll() is None:
-                process.kill()
-    for ticks, rss, hwm in resident:
-        print(f"after {ticks} ticks: VmRSS {rss} kB, VmHWM {hwm} kB")
-    growth = resident[-1][1] - resident[0][1]
-    if growth > GROWTH_LIMIT_KB:
-        print(f"resident set grew by {growth} kB (limit {GROWTH_LIMIT_KB} kB)")
-        return 1
-    return 0
+    rows = resident_after_batches(
+        sys.argv[1], SCRIPT, "close\n", BATCHES,
+        lambda batch, words: len(words) == 2 and words[0] == "batch" and
+        abs(int(words[1]) - batch * TICKS_PER_BATCH) <= batch,
+        timeout=60)
+    assert_flat(rows, lambda number, words: f"{words[1]} ticks", GROWTH_LIMIT_KB)
 
 
-sys.exit(main())
+main()

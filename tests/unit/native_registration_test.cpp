@@ -4,7 +4,6 @@
 // natives share any series of their specs, so editing one `spec-of` block leaves the others.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,35 +15,9 @@
 #include "load/mold.h"
 #include "natives/native_table.h"
 #include "natives/registration.h"
+#include "value_tree_difference.h"
 
 namespace {
-
-// The first difference between two spec values, with the path of indexes to it, or "".
-std::string spec_difference(const Value& a, const Value& b, const std::string& where) {
-    auto differ = [&](const std::string& what) { return where + ": " + what; };
-    if (a.type != b.type) return differ("types differ");
-    if (!is_series_kind(a.type)) {
-        if (std::memcmp(&a, &b, sizeof a) != 0) return differ("cells differ");
-        return "";
-    }
-    if (a.position != b.position || a.flags != b.flags) return differ("headers differ");
-    const Series* x = a.series;
-    const Series* y = b.series;
-    if (x->kind != y->kind || x->length != y->length || x->loaded != y->loaded ||
-        x->refs != y->refs || x->keyed != y->keyed || x->index != y->index)
-        return differ("series records differ");
-    if (x->kind != SeriesKind::Cells) {
-        size_t bytes = static_cast<size_t>(x->length) + (x->kind == SeriesKind::Text ? 1 : 0);
-        if (std::memcmp(x->data, y->data, bytes) != 0) return differ("bytes differ");
-        return "";
-    }
-    for (int32_t i = 0; i < x->length; ++i) {
-        std::string inner =
-            spec_difference(x->cells()[i], y->cells()[i], where + "/" + std::to_string(i + 1));
-        if (!inner.empty()) return inner;
-    }
-    return "";
-}
 
 template <typename T>
 bool same_array(const T* a, const T* b, int32_t count) {
@@ -79,7 +52,7 @@ void expect_same_layout(const Callable* got, const Callable* want, const char* n
     EXPECT_EQ(got->slot_count, want->slot_count) << name;
     EXPECT_EQ(got->call_kind, want->call_kind) << name;
     EXPECT_EQ(got->integer_operator, want->integer_operator) << name;
-    EXPECT_EQ(spec_difference(got->spec, want->spec, "spec"), "") << name;
+    EXPECT_EQ(value_tree_difference(got->spec, want->spec, "spec"), "") << name;
     Value got_text = mold_to_string(got->spec, MoldMode::Mold);
     Value want_text = mold_to_string(want->spec, MoldMode::Mold);
     EXPECT_EQ(std::string_view(got_text.series->text(), got_text.series->length),

@@ -4,7 +4,6 @@
 // reading; what no text scans to is refused; damaged bytes stop the program.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/context.h"
@@ -15,47 +14,13 @@
 #include "load/prepared_form.h"
 #include "load/scanner.h"
 #include "load/scanner_lines.h"
+#include "value_tree_difference.h"
 
 namespace {
 
-// The first difference between two loaded values, with the path of indexes to it, or "".
-std::string difference(const Value& a, const Value& b, const std::string& where) {
-    auto differ = [&](const std::string& what) { return where + ": " + what; };
-    if (a.type != b.type) return differ("types differ");
-    StorageKind kind = storage_kind(a.type);
-    if (kind == StorageKind::Word) {
-        // The same interned spelling, exactly as read, and a fresh cell otherwise.
-        if (a.word.symbol != b.word.symbol) return differ("spellings differ");
-        if (std::memcmp(&a, &b, sizeof a) != 0) return differ("word cells differ");
-        return "";
-    }
-    if (kind == StorageKind::Scalar) {
-        if (std::memcmp(&a, &b, sizeof a) != 0) return differ("scalar cells differ");
-        return "";
-    }
-    if (a.position != b.position || a.flags != b.flags || a.tuple_count != b.tuple_count)
-        return differ("headers differ");
-    const Series* x = a.series;
-    const Series* y = b.series;
-    if (x == y) return differ("one series shared by both");
-    if (x->kind != y->kind || x->length != y->length || x->loaded != y->loaded ||
-        x->refs != y->refs || x->keyed != y->keyed || x->index != y->index)
-        return differ("series records differ");
-    SourceLine line;
-    if (source_line_of(x, 0, line) != source_line_of(y, 0, line))
-        return differ("one has line tables");
-    if (x->kind != SeriesKind::Cells) {
-        size_t bytes = static_cast<size_t>(x->length) + (x->kind == SeriesKind::Text ? 1 : 0);
-        if (std::memcmp(x->data, y->data, bytes) != 0) return differ("bytes differ");
-        return "";
-    }
-    for (int32_t i = 0; i < x->length; ++i) {
-        std::string inner =
-            difference(x->cells()[i], y->cells()[i], where + "/" + std::to_string(i + 1));
-        if (!inner.empty()) return inner;
-    }
-    return "";
-}
+// The prepared form makes series of its own, with line tables exactly where loading
+// makes them.
+constexpr TreeChecks BOOT_FORM_CHECKS{true, true};
 
 std::string molded(const Value& v) {
     Value text = mold_to_string(v, MoldMode::Mold);
@@ -70,7 +35,7 @@ void expect_round_trip(const char* text) {
     ASSERT_TRUE(prepared_form_write(scanned, bytes, why)) << text << ": " << why;
     Value read = prepared_form_load(
         {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-    EXPECT_EQ(difference(scanned, read, "top"), "") << text;
+    EXPECT_EQ(value_tree_difference(scanned, read, "top", BOOT_FORM_CHECKS), "") << text;
     EXPECT_EQ(molded(read), molded(scanned)) << text;
 }
 
@@ -78,7 +43,7 @@ void expect_same_as_scanned(const char* name, const char* text, PreparedText pre
     ASSERT_NE(prepared.bytes, nullptr) << name;
     Value scanned = load_text(text);
     Value read = prepared_form_load(prepared);
-    EXPECT_EQ(difference(scanned, read, name), "");
+    EXPECT_EQ(value_tree_difference(scanned, read, name, BOOT_FORM_CHECKS), "");
     // Whole boot texts mold to many kilobytes: only whether they match is reported.
     EXPECT_TRUE(molded(read) == molded(scanned)) << name << ": the molds differ";
 }

@@ -11,9 +11,11 @@ first by at most GROWTH_LIMIT_KB.
 Usage: popup_memory_check.py DAXEL_VIEW
 """
 import os
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view_host"))
+
+from resident_batches import assert_flat, resident_after_batches  # noqa: E402
 
 BATCHES = 6
 PER_BATCH = 200
@@ -34,58 +36,13 @@ loop %d [
 """ % (BATCHES, PER_BATCH)
 
 
-def status_kb(pid, key):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no {key} in /proc/{pid}/status")
-
-
 def main():
-    binary = sys.argv[1]
-    with tempfile.TemporaryDirectory() as folder:
-        script = os.path.join(folder, "cycles.dx")
-        events = os.path.join(folder, "cycles.events")
-        with open(script, "w") as out:
-            out.write(SCRIPT)
-        # A tick lets the timer of an inform pop-up fire, which closes it; close is the
-        # close box of the request-text pop-up.
-        with open(events, "w") as out:
-            out.write("tick 100\nclose\n" * (BATCHES * PER_BATCH))
-        env = dict(os.environ, DX_VIEW_EVENTS=events, DX_VIEW_BACKEND="headless")
-        env.pop("DISPLAY", None)
-        # In the sanitizer build freed blocks wait in a quarantine of up to 256 MB before
-        # reuse, which grows the resident set by what every pop-up freed; without it the
-        # resident set shows what stays alive. (Other builds ignore the variable.)
-        asan_options = env.get("ASAN_OPTIONS")
-        env["ASAN_OPTIONS"] = (asan_options + ":" if asan_options else "") + "quarantine_size_mb=0"
-        process = subprocess.Popen([binary, "-q", script], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, text=True, env=env)
-        resident = []
-        try:
-            for batch in range(BATCHES):
-                line = process.stdout.readline()
-                if line.strip() != "batch 1":
-                    print(f"batch {batch + 1}: unexpected output {line!r}")
-                    return 1
-                resident.append((status_kb(process.pid, "VmRSS"), status_kb(process.pid, "VmHWM")))
-                process.stdin.write("\n")
-                process.stdin.flush()
-            process.stdin.close()
-            if process.wait(timeout=30) != 0:
-                print(f"exit status {process.returncode}")
-                return 1
-        finally:
-            if process.poll() is None:
-                process.kill()
-    for number, (rss, hwm) in enumerate(resident, 1):
-        print(f"after {number * PER_BATCH} pop-ups: VmRSS {rss} kB, VmHWM {hwm} kB")
-    growth = resident[-1][0] - resident[0][0]
-    if growth > GROWTH_LIMIT_KB:
-        print(f"resident set grew by {growth} kB (limit {GROWTH_LIMIT_KB} kB)")
-        return 1
-    return 0
+    # A tick lets the timer of an inform pop-up fire, which closes it; close is the close
+    # box of the request-text pop-up.
+    rows = resident_after_batches(
+        sys.argv[1], SCRIPT, "tick 100\nclose\n" * (BATCHES * PER_BATCH), BATCHES,
+        lambda batch, words: words == ["batch", "1"], timeout=30)
+    assert_flat(rows, lambda number, words: f"{number * PER_BATCH} pop-ups", GROWTH_LIMIT_KB)
 
 
-sys.exit(main())
+main()
